@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite twice: a release build with g++ and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build with clang, both with
+# warnings as errors. The benchmarks and fuzz targets are built too, so they
+# never rot, but not run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+require_packages cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+
+jobs=$(nproc)
+for preset in release asan; do
+  echo "=== $preset: build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== $preset: test"
+  ctest --preset "$preset" -j "$jobs"
+done
+echo "=== benchmarks and fuzz targets: build only"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+echo "All tests passed."

@@ -1,0 +1,69 @@
+// An unbuffered file stream: each read and each write is one request to the
+// system, so the caller chooses the block size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace rak::fs {
+
+enum class FileMode {
+  ReadExisting,      // the existing file, from its first byte; readable only
+  CreateOrTruncate,  // a new empty file, or the existing one emptied; writable only
+};
+
+class Stream {
+ public:
+  Stream() = default;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  virtual ~Stream() = default;
+
+  // Up to `length` bytes into `buffer`; 0 at the end or on a failed read.
+  virtual std::size_t readBlock(char* buffer, std::size_t length) = 0;
+  virtual std::size_t read(char* buffer, std::size_t length);
+  // Writes `bytes`; the count written (0 when the write failed).
+  virtual std::size_t writeBlock(const char* bytes, std::size_t length) = 0;
+  virtual std::size_t write(std::string_view bytes);
+  // Moves the position by `distance` from the current one; the new position.
+  virtual std::int64_t seekCurrent(std::int64_t distance) = 0;
+  virtual std::int64_t position();
+  virtual std::int64_t size() = 0;
+  virtual bool atEnd();
+  virtual void flush();
+  virtual void close();
+
+  bool canRead() const noexcept { return canRead_; }
+  bool canWrite() const noexcept { return canWrite_; }
+  bool canSeek() const noexcept { return canSeek_; }
+  bool isOpen() const noexcept { return isOpen_; }
+  bool endSeen() const noexcept { return endSeen_; }
+
+ protected:
+  bool canRead_ = false;
+  bool canWrite_ = false;
+  bool canSeek_ = false;
+  bool isOpen_ = false;
+  bool endSeen_ = false;
+};
+
+class File final : public Stream {
+ public:
+  // Opens `name`; raises OpenException "Cannot open or create file '<name>'".
+  File(std::string_view name, FileMode mode);
+  ~File() override;
+
+  std::size_t readBlock(char* buffer, std::size_t length) override;
+  std::size_t writeBlock(const char* bytes, std::size_t length) override;
+  std::int64_t seekCurrent(std::int64_t distance) override;
+  std::int64_t size() override;
+  void close() override;
+
+ private:
+  void open(std::string_view name, FileMode mode);
+
+  std::intptr_t handle_ = -1;  // the system's handle; -1 when there is none
+};
+
+}  // namespace rak::fs

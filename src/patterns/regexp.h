@@ -1,0 +1,92 @@
+// Regular expressions over byte strings, and the four operations the run
+// builds on: split, find, replace and visit every match.
+//
+// Matching is byte by byte; no character encoding is decoded. A negated class
+// never matches NUL. Without back-references a search takes time linear in
+// the text and a stack that does not grow with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/failure.h"
+
+namespace rak::patterns {
+
+// A bad attribute string or pattern; the message names the first fault.
+class RegExpException : public Exception {
+ public:
+  using Exception::Exception;
+  const char* className() const noexcept override {
+    return "rak::patterns::RegExpException";
+  }
+};
+
+// The span of the whole match or of one group; both -1 when the group took
+// no part.
+struct regmatch_t {
+  std::ptrdiff_t rm_so;
+  std::ptrdiff_t rm_eo;
+};
+
+struct Program;  // the compiled form, private to the engine
+
+class RegExp {
+ public:
+  // Checks `attributes` ("g", "i", "m", each at most once), then parses and
+  // compiles `pattern`; raises RegExpException.
+  explicit RegExp(std::string_view pattern, std::string_view attributes = {});
+  ~RegExp();
+  RegExp(RegExp&&) noexcept;
+  RegExp& operator=(RegExp&&) noexcept;
+
+  const std::string& pattern() const noexcept { return pattern_; }
+  bool global() const noexcept { return global_; }
+  bool ignoreCase() const noexcept { return ignoreCase_; }
+  bool multiline() const noexcept { return multiline_; }
+  std::size_t groupCount() const noexcept;
+
+  // The leftmost match starting at `from` or later. On success the spans of
+  // the match (index 0) and of every group (1 upward) are in matches().
+  bool search(std::string_view text, std::size_t from);
+
+  std::string_view text() const noexcept { return text_; }
+  std::span<const regmatch_t> matches() const noexcept { return matches_; }
+  // The bytes of span `index` of the last match; empty for a group that took no part.
+  std::string_view matchText(std::size_t index) const noexcept;
+
+ private:
+  std::string pattern_;
+  bool global_ = false;
+  bool ignoreCase_ = false;
+  bool multiline_ = false;
+  std::unique_ptr<Program> program_;
+  std::string_view text_;
+  std::vector<regmatch_t> matches_;
+};
+
+// The pieces of `text` between matches (group texts inserted after each).
+std::vector<std::string_view> splitOnPattern(std::string_view text, std::string_view pattern,
+                                             std::string_view attributes = {});
+
+// Start of the first match, or -1.
+std::int64_t findPattern(std::string_view text, std::string_view pattern,
+                         std::string_view attributes = {});
+
+// `text` with the first match (every match with "g") replaced by the expansion
+// of `replacement` ($&, $`, $', $1..$99).
+std::string replacePattern(std::string_view text, std::string_view pattern,
+                           std::string_view replacement, std::string_view attributes = {});
+
+// Calls `visitor` with the text of every match, left to right, while it answers true.
+using MatchVisitor = std::function<bool(std::string_view match)>;
+void forEachMatch(std::string_view text, std::string_view pattern, const MatchVisitor& visitor,
+                  std::string_view attributes = {});
+
+}  // namespace rak::patterns
