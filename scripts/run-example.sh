@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the converter and runs it on the bundled example cache, in a fresh
+# copy of examples/ (./example-run), then shows what it made.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+require_packages cmake make g++
+
+cmake --preset app >/dev/null
+cmake --build --preset app -j "$(nproc)"
+
+rm -rf example-run
+cp -r examples example-run
+cd example-run
+set +e
+../build/app/bin/rakconv
+status=$?
+set -e
+
+echo
+echo "rakconv ended with exit status $status in $(pwd)"
+echo "settings: $(pwd)/setting.txt    records listed in: $(pwd)/target.txt"
+outbase=$(sed -n 's/^outbase=//p' setting.txt | tail -n 1 | tr -d '\r')
+outbase=${outbase:-out}
+echo
+echo "Converted files in $(pwd)/$outbase:"
+ls -l "$outbase"
+if [ -f "$outbase/errorlog.txt" ]; then
+  echo
+  echo "The error log, $(pwd)/$outbase/errorlog.txt:"
+  tr -d '\r' < "$outbase/errorlog.txt"
+fi
