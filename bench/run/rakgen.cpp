@@ -1,0 +1,288 @@
+// rakgen: writes a synthetic record cache for timing whole conversion runs.
+//
+//   rakgen <folder> small [count] [seed]
+//   rakgen <folder> big [megabytes] [seed]
+//
+// The folder receives cache/ (the record files), setting.txt, target.txt and
+// expected.txt (record count, record bytes, body bytes, largest record), so a
+// run's output can be checked and its throughput computed.
+//
+// "small": many records of a few hundred bytes to a few KB, with bodies of
+// mixed bytes (binary, text, CR and LF). "big": four records of the given size
+// (64 MB by default) whose bodies hold no CR and no LF: three of random bytes
+// and one of plain text. Such bodies make every header search run over the
+// whole record without a line end to stop at.
+//
+// Every record is convertible: the four header lines are well formed, and
+// no body holds a header key, "STATUS=", or "html" among its first 10 bytes.
+// The same arguments always give the same bytes.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// xoshiro256**, seeded by splitmix64: fast and the same on every platform,
+// unlike the distributions of <random>.
+struct Rng {
+  std::array<std::uint64_t, 4> state{};
+
+  explicit Rng(std::uint64_t seed) {
+    for (auto& word : state) {
+      seed += 0x9E3779B97F4A7C15ULL;
+      std::uint64_t z = seed;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+      word = z ^ (z >> 31);
+    }
+  }
+
+  static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+  std::uint64_t next() {
+    const std::uint64_t result = rotl(state[1] * 5, 7) * 9;
+    const std::uint64_t t = state[1] << 17;
+    state[2] ^= state[0];
+    state[3] ^= state[1];
+    state[1] ^= state[2];
+    state[0] ^= state[3];
+    state[2] ^= t;
+    state[3] = rotl(state[3], 45);
+    return result;
+  }
+
+  // A value in [low, high].
+  std::uint64_t between(std::uint64_t low, std::uint64_t high) {
+    return low + next() % (high - low + 1);
+  }
+};
+
+void appendRandomBytes(std::string& out, std::size_t count, Rng& rng) {
+  const std::size_t start = out.size();
+  out.resize(start + count);
+  char* at = out.data() + start;
+  std::size_t left = count;
+  while (left > 0) {
+    std::uint64_t word = rng.next();
+    const std::size_t take = std::min<std::size_t>(left, 8);
+    for (std::size_t i = 0; i < take; ++i) {
+      at[i] = static_cast<char>(word & 0xFF);
+      word >>= 8;
+    }
+    at += take;
+    left -= take;
+  }
+}
+
+constexpr std::array<std::string_view, 24> kWords = {
+    "the",    "cache",  "record", "holds", "bytes",   "of",    "a",      "page",
+    "image",  "style",  "sheet",  "font",  "script",  "with",  "data",   "from",
+    "server", "every",  "block",  "read",  "written", "plain", "folder", "name"};
+
+void appendText(std::string& out, std::size_t count, Rng& rng) {
+  const std::size_t end = out.size() + count;
+  while (out.size() < end) {
+    out += kWords[rng.next() % kWords.size()];
+    out += (rng.next() % 13 == 0) ? ". " : " ";
+  }
+  out.resize(end);
+}
+
+// Small bodies mix runs of binary, text and line breaks.
+void appendMixedBody(std::string& out, std::size_t count, Rng& rng) {
+  const std::size_t end = out.size() + count;
+  while (out.size() < end) {
+    const std::size_t run = std::min<std::size_t>(rng.between(16, 400), end - out.size());
+    switch (rng.next() % 3) {
+      case 0: appendRandomBytes(out, run, rng); break;
+      case 1: appendText(out, run, rng); break;
+      default:
+        appendText(out, run, rng);
+        out.back() = '\n';
+        if (out.size() >= 2) out[out.size() - 2] = '\r';
+        break;
+    }
+  }
+}
+
+// Breaks every occurrence of `word` in `body[from, to)` by overwriting its
+// first byte; "_" occurs in none of the words, so no new one can appear.
+void breakOccurrences(std::string& body, std::string_view word, std::size_t from,
+                      std::size_t to, bool anyCase) {
+  if (to < from + word.size()) return;
+  for (std::size_t at = from; at + word.size() <= to; ++at) {
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i) {
+      const auto a = static_cast<unsigned char>(body[at + i]);
+      const auto b = static_cast<unsigned char>(word[i]);
+      same = anyCase ? std::tolower(a) == std::tolower(b) : a == b;
+    }
+    if (same) body[at] = '_';
+  }
+}
+
+// Keeps the body from changing what the run decides about the record.
+void makeBodyNeutral(std::string& body) {
+  constexpr std::array<std::string_view, 5> keys = {"ContentType=", "LastModified=", "URL=",
+                                                     "Referer=", "STATUS="};
+  // A fast first pass: only bytes that begin a key can start an occurrence.
+  for (const std::string_view key : keys) {
+    for (std::size_t at = body.find(key); at != std::string::npos; at = body.find(key, at)) {
+      body[at] = '_';
+    }
+  }
+  breakOccurrences(body, "html", 0, std::min<std::size_t>(body.size(), 10), true);
+}
+
+void removeLineBreaks(std::string& body) {
+  std::replace(body.begin(), body.end(), '\r', ' ');
+  std::replace(body.begin(), body.end(), '\n', ' ');
+}
+
+std::string headerLines(std::size_t index, std::string_view contentType) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%06zu", index);
+  std::string header;
+  header += "ContentType=";
+  header += contentType;
+  header += "\r\nLastModified=Sat, 01 Jan 2000 00:00:00 GMT\r\n";
+  header += "URL=http://img.bench.example/assets/r";
+  header += number;
+  header += ".bin?v=1\r\n";
+  header += "Referer=http://www.bench.example/site";
+  header += std::to_string(index % 97);
+  header += "/page.html\r\n";
+  return header;
+}
+
+std::string recordName(std::size_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "r%06zu.dat", index);
+  return name;
+}
+
+struct Totals {
+  std::size_t records = 0;
+  std::uint64_t recordBytes = 0;
+  std::uint64_t bodyBytes = 0;
+  std::uint64_t largestRecord = 0;
+};
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) {
+    std::cerr << "rakgen: cannot write " << path << "\n";
+    std::exit(1);
+  }
+}
+
+// One record file: the four-byte prefix, the header lines, the body.
+void writeRecord(const std::filesystem::path& cache, std::size_t index, std::string_view header,
+                 std::string_view body, Rng& rng, std::string& targets, Totals& totals) {
+  std::string record;
+  record.reserve(4 + header.size() + body.size());
+  appendRandomBytes(record, 4, rng);
+  record += header;
+  record += body;
+  const std::string name = recordName(index);
+  writeFile(cache / name, record);
+  targets += name;
+  targets += "\r\n";
+  totals.records += 1;
+  totals.recordBytes += record.size();
+  totals.bodyBytes += body.size();
+  totals.largestRecord = std::max<std::uint64_t>(totals.largestRecord, record.size());
+}
+
+constexpr std::array<std::string_view, 5> kContentTypes = {
+    "image/png", "image/jpeg", "text/css", "application/javascript", "font/woff2"};
+
+Totals writeSmallSet(const std::filesystem::path& cache, std::size_t count, Rng& rng,
+                     std::string& targets) {
+  Totals totals;
+  std::string body;
+  for (std::size_t i = 0; i < count; ++i) {
+    body.clear();
+    // Mostly a few hundred bytes, now and then a few KB.
+    const std::size_t size = (rng.next() % 8 == 0) ? rng.between(2000, 8000) : rng.between(200, 2000);
+    appendMixedBody(body, size, rng);
+    makeBodyNeutral(body);
+    writeRecord(cache, i, headerLines(i, kContentTypes[i % kContentTypes.size()]), body, rng,
+                targets, totals);
+  }
+  return totals;
+}
+
+Totals writeBigSet(const std::filesystem::path& cache, std::size_t megabytes, Rng& rng,
+                   std::string& targets) {
+  Totals totals;
+  const std::size_t size = megabytes * 1000 * 1000;
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::string body;
+    body.reserve(size);
+    const bool text = (i == 3);
+    if (text) {
+      appendText(body, size, rng);
+    } else {
+      appendRandomBytes(body, size, rng);
+      removeLineBreaks(body);
+    }
+    makeBodyNeutral(body);
+    writeRecord(cache, i, headerLines(i, text ? "text/plain" : "application/octet-stream"), body,
+                rng, targets, totals);
+  }
+  return totals;
+}
+
+[[noreturn]] void usage() {
+  std::cerr << "usage: rakgen <folder> small [count=5000] [seed=1]\n"
+               "       rakgen <folder> big [megabytes=64] [seed=1]\n";
+  std::exit(2);
+}
+
+std::size_t numberArgument(int argc, char** argv, int index, std::size_t fallback) {
+  if (index >= argc) return fallback;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(argv[index], &end, 10);
+  if (end == argv[index] || *end != '\0' || value == 0) usage();
+  return static_cast<std::size_t>(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) usage();
+  const std::filesystem::path folder = argv[1];
+  const std::string_view set = argv[2];
+  if (set != "small" && set != "big") usage();
+  const std::size_t amount = numberArgument(argc, argv, 3, set == "small" ? 5000 : 64);
+  const std::size_t seed = numberArgument(argc, argv, 4, 1);
+
+  const std::filesystem::path cache = folder / "cache";
+  std::filesystem::create_directories(cache);
+  Rng rng(seed);
+  std::string targets;
+  const Totals totals = (set == "small") ? writeSmallSet(cache, amount, rng, targets)
+                                         : writeBigSet(cache, amount, rng, targets);
+
+  writeFile(folder / "setting.txt", "# synthetic cache\r\nrakbase=cache\r\noutbase=out\r\n");
+  writeFile(folder / "target.txt", targets);
+  const std::string expected = "records " + std::to_string(totals.records) + "\nrecord_bytes " +
+                               std::to_string(totals.recordBytes) + "\nbody_bytes " +
+                               std::to_string(totals.bodyBytes) + "\nlargest_record " +
+                               std::to_string(totals.largestRecord) + "\n";
+  writeFile(folder / "expected.txt", expected);
+  std::cout << expected;
+  return 0;
+}

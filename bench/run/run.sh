@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Times whole conversion runs on synthetic caches, beside cp of the same
+# record files and beside rakfloor (only the block reads and the one write per
+# record that any conversion must do), in the same run, and reports MB/s, the
+# ratios and the peak memory.
+#
+#   bench/run/run.sh [--reps N] [--small-count N] [--big-mb N] [--keep]
+#
+# It builds the bench preset (build/bench); with RAK_BENCH_BIN=<folder> it
+# uses rakconv, rakgen, rakfloor and raktime from that folder instead.
+#
+# Two sets: "small" (thousands of records of a few hundred bytes to a few KB)
+# and "big" (four records of --big-mb MB each whose bodies hold no CR or LF).
+# The caches live in a fresh folder under /tmp that is removed at the end
+# (unless --keep). Timings are warm-cache: the generator has just written the
+# records, so they are read from memory; every output folder is removed and
+# the disk synced before each timed command, outside the timing.
+set -euo pipefail
+
+reps=5
+small_count=5000
+big_mb=64
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --reps) reps=$2; shift 2 ;;
+    --small-count) small_count=$2; shift 2 ;;
+    --big-mb) big_mb=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--reps N] [--small-count N] [--big-mb N] [--keep]" >&2; exit 2 ;;
+  esac
+done
+
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$repo"
+if [ -n "${RAK_BENCH_BIN:-}" ]; then
+  # Programs built elsewhere (a profiling build, say); nothing is built.
+  bin=$(cd "$RAK_BENCH_BIN" && pwd)
+else
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench -j "$(nproc)" --target rakconv rakgen rakfloor raktime >/dev/null
+  bin=$repo/build/bench/bin
+fi
+
+work=$(mktemp -d /tmp/rakbench.XXXXXX)
+if [ "$keep" -eq 1 ]; then
+  echo "keeping $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+
+# The value of `key` in a set's expected.txt.
+expected() { awk -v k="$2" '$1 == k { print $2 }' "$1/expected.txt"; }
+
+# Bytes and count of the regular files under a folder.
+tree_bytes() { find "$1" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'; }
+tree_files() { find "$1" -type f | wc -l; }
+
+fail() { echo "run.sh: $*" >&2; exit 1; }
+
+# Runs one tool once on a set; appends "wall user sys maxrss_kb" to $work/<set>.<tool>.
+time_tool() {
+  local set=$1 tool=$2 dir=$work/$1 line status
+  rm -rf "$dir/out" "$dir/cpout" "$dir/floorout"
+  case "$tool" in
+    floor) mkdir "$dir/floorout" ;;
+  esac
+  sync
+  case "$tool" in
+    rakconv) line=$("$bin/raktime" "$dir" "$bin/rakconv") ;;
+    cp) line=$("$bin/raktime" "$dir" cp -R cache cpout) ;;
+    floor) line=$("$bin/raktime" "$dir" "$bin/rakfloor" cache target.txt floorout) ;;
+  esac
+  status=$(awk '{ print $10 }' <<<"$line")
+  [ "$status" = 0 ] || fail "$tool on the $set set ended with status $status"
+  awk '{ print $2, $4, $6, $8 }' <<<"$line" >>"$work/$set.$tool"
+}
+
+# Checks that each tool produced every byte it should have.
+check_outputs() {
+  local set=$1 dir=$work/$1
+  local records body record_bytes
+  records=$(expected "$dir" records)
+  body=$(expected "$dir" body_bytes)
+  record_bytes=$(expected "$dir" record_bytes)
+  case "$2" in
+    rakconv)
+      [ ! -e "$dir/out/errorlog.txt" ] || fail "rakconv logged on the $set set: $(head -c 400 "$dir/out/errorlog.txt")"
+      [ "$(tree_files "$dir/out")" = "$records" ] || fail "rakconv wrote $(tree_files "$dir/out") files, not $records"
+      [ "$(tree_bytes "$dir/out")" = "$body" ] || fail "rakconv wrote $(tree_bytes "$dir/out") bytes, not $body"
+      ;;
+    cp) [ "$(tree_bytes "$dir/cpout")" = "$record_bytes" ] || fail "cp copied the wrong number of bytes" ;;
+    floor) [ "$(tree_bytes "$dir/floorout")" = "$record_bytes" ] || fail "rakfloor copied the wrong number of bytes" ;;
+  esac
+}
+
+# "best median" of one column of a results file.
+best_median() {
+  sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c }
+    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m }'
+}
+
+report_set() {
+  local set=$1 dir=$work/$1
+  local bytes largest records
+  bytes=$(expected "$dir" record_bytes)
+  largest=$(expected "$dir" largest_record)
+  records=$(expected "$dir" records)
+  echo
+  echo "== $set set: $records records, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB," \
+    "largest record $(awk -v b="$largest" 'BEGIN { printf "%.2f", b / 1048576 }') MiB; $reps repetitions"
+  printf '%-8s %12s %12s %10s %10s %9s %9s %9s\n' tool "best s" "median s" "best MB/s" "med MB/s" \
+    "user s" "sys s" "peak MiB"
+  local tool
+  for tool in rakconv cp floor; do
+    read -r best median < <(best_median "$work/$set.$tool" 1)
+    read -r user _ < <(best_median "$work/$set.$tool" 2)
+    read -r sys _ < <(best_median "$work/$set.$tool" 3)
+    read -r _ rss < <(sort -g -k4,4 "$work/$set.$tool" | tail -n 1 | awk '{ print 0, $4 }')
+    printf '%-8s %12.4f %12.4f %10.1f %10.1f %9.3f %9.3f %9.1f\n' "$tool" "$best" "$median" \
+      "$(awk -v b="$bytes" -v t="$best" 'BEGIN { print b / 1e6 / t }')" \
+      "$(awk -v b="$bytes" -v t="$median" 'BEGIN { print b / 1e6 / t }')" \
+      "$user" "$sys" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
+    eval "${tool}_best=$best ${tool}_median=$median ${tool}_rss=$rss"
+  done
+  # shellcheck disable=SC2154  # set by the eval above
+  awk -v cb="$rakconv_best" -v cm="$rakconv_median" -v pb="$cp_best" -v pm="$cp_median" \
+    -v fb="$floor_best" -v fm="$floor_median" -v set="$set" 'BEGIN {
+      printf "rakconv / cp:    %.2fx best, %.2fx median\n", cb / pb, cm / pm
+      printf "rakconv / floor: %.2fx best, %.2fx median", cb / fb, cm / fm
+      if (set == "big") printf "   (target: at most 1.30x; %s)", (cb / fb <= 1.3 ? "met" : "MISSED")
+      printf "\n" }'
+  # shellcheck disable=SC2154
+  awk -v r="$rakconv_rss" -v f="$floor_rss" -v l="$largest" 'BEGIN {
+      rss = r * 1024; limit = 3 * l + 8 * 1048576
+      printf "peak RSS: rakconv %.1f MiB = %.2fx the largest record (floor %.1f MiB); ", rss / 1048576, rss / l, f / 1024
+      printf "target: at most 3x the largest + 8 MiB = %.1f MiB; %s\n", limit / 1048576, (rss <= limit ? "met" : "MISSED") }'
+}
+
+echo "rakconv whole-run benchmark on $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
+"$bin/rakgen" "$work/small" small "$small_count" >/dev/null
+"$bin/rakgen" "$work/big" big "$big_mb" >/dev/null
+
+for set in small big; do
+  for tool in rakconv cp floor; do
+    time_tool "$set" "$tool"
+    check_outputs "$set" "$tool"
+  done
+  for ((rep = 2; rep <= reps; rep++)); do
+    for tool in rakconv cp floor; do time_tool "$set" "$tool"; done
+  done
+  report_set "$set"
+done
