@@ -9,6 +9,8 @@
 # It builds the bench preset (build/bench); with RAK_BENCH_BIN=<folder> it
 # uses rakconv, rakgen, rakfloor and raktime from that folder instead.
 #
+# The runs are interleaved (rakconv, cp, floor, rakconv, ...) after one
+# untimed round, and each figure is the best and the median of --reps runs.
 # Two sets: "small" (thousands of records of a few hundred bytes to a few KB)
 # and "big" (four records of --big-mb MB each whose bodies hold no CR or LF).
 # The caches live in a fresh folder under /tmp that is removed at the end
@@ -17,7 +19,7 @@
 # the disk synced before each timed command, outside the timing.
 set -euo pipefail
 
-reps=5
+reps=7
 small_count=5000
 big_mb=64
 keep=0
@@ -58,9 +60,9 @@ tree_files() { find "$1" -type f | wc -l; }
 
 fail() { echo "run.sh: $*" >&2; exit 1; }
 
-# Runs one tool once on a set; appends "wall user sys maxrss_kb" to $work/<set>.<tool>.
+# Runs one tool once on a set; appends "wall user sys maxrss_kb" to the file $3.
 time_tool() {
-  local set=$1 tool=$2 dir=$work/$1 line status
+  local set=$1 tool=$2 results=$3 dir=$work/$1 line status
   rm -rf "$dir/out" "$dir/cpout" "$dir/floorout"
   case "$tool" in
     floor) mkdir "$dir/floorout" ;;
@@ -73,7 +75,7 @@ time_tool() {
   esac
   status=$(awk '{ print $10 }' <<<"$line")
   [ "$status" = 0 ] || fail "$tool on the $set set ended with status $status"
-  awk '{ print $2, $4, $6, $8 }' <<<"$line" >>"$work/$set.$tool"
+  awk '{ print $2, $4, $6, $8 }' <<<"$line" >>"$results"
 }
 
 # Checks that each tool produced every byte it should have.
@@ -142,12 +144,14 @@ echo "rakconv whole-run benchmark on $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M 
 "$bin/rakgen" "$work/big" big "$big_mb" >/dev/null
 
 for set in small big; do
+  # One untimed round first: it checks every output, and the first write of a
+  # set's files after generating it runs markedly slower than later ones.
   for tool in rakconv cp floor; do
-    time_tool "$set" "$tool"
+    time_tool "$set" "$tool" /dev/null
     check_outputs "$set" "$tool"
   done
-  for ((rep = 2; rep <= reps; rep++)); do
-    for tool in rakconv cp floor; do time_tool "$set" "$tool"; done
+  for ((rep = 1; rep <= reps; rep++)); do
+    for tool in rakconv cp floor; do time_tool "$set" "$tool" "$work/$set.$tool"; done
   done
   report_set "$set"
 done
