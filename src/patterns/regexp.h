@@ -36,6 +36,7 @@ struct regmatch_t {
 };
 
 struct Program;  // the compiled form, private to the engine
+enum class Strategy : int;  // patterns/strategies.h
 
 class RegExp {
  public:
@@ -62,6 +63,9 @@ class RegExp {
   std::string_view matchText(std::size_t index) const noexcept;
 
  private:
+  friend bool searchWith(RegExp& re, Strategy strategy, std::string_view text,
+                         std::size_t from);
+
   std::string pattern_;
   bool global_ = false;
   bool ignoreCase_ = false;

@@ -1,0 +1,34 @@
+// The engine's matching strategies, one by one, for tests and differential
+// fuzzing. The product only ever uses Strategy::Automatic (RegExp::search).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "patterns/regexp.h"
+
+namespace rak::patterns {
+
+enum class Strategy : int {
+  // What RegExp::search does: literal and class-run accelerators, a
+  // deterministic single-pass matcher where the pattern allows one, else the
+  // bounded backtracker for short texts and the Pike VM for long ones.
+  Automatic,
+  // The Pike VM alone (no accelerators): linear time, fixed stack.
+  PikeVm,
+  // The backtracker that remembers every (instruction, offset) pair it has
+  // visited; linear time, but its visited set takes program size times text
+  // length bits, so Automatic uses it for short texts only.
+  BoundedBacktrack,
+  // The plain backtracker on a heap stack, without a visited set: the engine
+  // for patterns with back-references. It works for any pattern, but may take
+  // exponential time on shapes such as "(a*)*b": keep its texts short.
+  Backtrack,
+};
+
+// Same contract as RegExp::search: the leftmost match at `from` or later, its
+// spans in re.matches(). PikeVm and BoundedBacktrack cannot follow
+// back-references; for a pattern that has them every strategy runs Backtrack.
+bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_t from);
+
+}  // namespace rak::patterns
