@@ -1,0 +1,95 @@
+#include "fs/file.h"
+
+#include <string>
+
+#include "fs/failures.h"
+#include "fs/names.h"
+#include "fs/os.h"
+
+namespace rak::fs {
+
+std::size_t Stream::read(char* buffer, std::size_t length) {
+  if (!canRead_) throw ReadException("Stream is not readable");
+  return readBlock(buffer, length);
+}
+
+std::size_t Stream::write(std::string_view bytes) {
+  if (!canWrite_) throw WriteException("Stream is not writeable");
+  return writeBlock(bytes.data(), bytes.size());
+}
+
+std::int64_t Stream::position() { return seekCurrent(0); }
+
+bool Stream::atEnd() {
+  if (endSeen_) return true;
+  // A stream without positions cannot tell its end before a read finds it.
+  if (!canSeek_) return false;
+  return position() == size();
+}
+
+// Nothing is buffered, so there is nothing to write out.
+void Stream::flush() {}
+
+void Stream::close() {
+  if (!isOpen_) return;
+  canRead_ = false;
+  canWrite_ = false;
+  canSeek_ = false;
+  isOpen_ = false;
+  endSeen_ = false;
+}
+
+File::File(std::string_view name, FileMode mode) { open(name, mode); }
+
+File::~File() { close(); }
+
+std::size_t File::readBlock(char* buffer, std::size_t length) {
+  // Asking for nothing tells nothing about the end of the file.
+  if (length == 0) return 0;
+  const os::ReadResult got = os::read(handle_, buffer, length);
+  // A failed read delivers nothing and counts as the end, like a read there.
+  if (got.count == 0) endSeen_ = true;
+  return got.count;
+}
+
+std::size_t File::writeBlock(const char* bytes, std::size_t length) {
+  return os::write(handle_, bytes, length);
+}
+
+std::int64_t File::seekCurrent(std::int64_t distance) {
+  endSeen_ = false;
+  const std::int64_t position = os::seekCurrent(handle_, distance);
+  if (position < 0) throw SeekException("unable to move file pointer");
+  return position;
+}
+
+// The size is not examined for failure: -1 then, which no position equals.
+std::int64_t File::size() { return os::size(handle_); }
+
+void File::close() {
+  Stream::close();
+  if (handle_ == os::kNoHandle) return;
+  // Nothing is buffered, so a failing close loses nothing this stream holds.
+  os::close(handle_);
+  handle_ = os::kNoHandle;
+}
+
+void File::open(std::string_view name, FileMode mode) {
+  close();
+  checkName(name);
+  const bool reading = mode == FileMode::ReadExisting;
+  canRead_ = reading;
+  canWrite_ = !reading;
+  canSeek_ = true;
+  handle_ = os::open(name, reading ? os::Access::Read : os::Access::Write,
+                     os::Share::ReadWrite,
+                     reading ? os::Disposition::OpenExisting : os::Disposition::CreateAlways,
+                     os::Hint::None);
+  isOpen_ = handle_ != os::kNoHandle;
+  if (!isOpen_) {
+    canRead_ = canWrite_ = canSeek_ = false;
+    throw OpenException("Cannot open or create file '" + std::string(name) + "'");
+  }
+}
+
+}  // namespace rak::fs

@@ -1,0 +1,77 @@
+// The few system primitives the file services stand on. One implementation per
+// platform is compiled in (os_posix.cpp, os_win32.cpp); the services above
+// them are written once.
+//
+// Every name given here has already passed checkName(): valid UTF-8 and free of
+// NUL bytes. It is still the caller's Windows-style name; turning it into the
+// platform's own form is the implementation's job.
+//
+// A primitive that fails records its system error code, which lastError()
+// returns until the next failure. Callers read it right after the failed call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fs/times.h"
+
+namespace rak::fs::os {
+
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+using ErrorCode = std::int64_t;
+
+enum class Access { Read, Write };
+// Which access other processes keep while the handle is open.
+enum class Share { None, Read, ReadWrite };
+enum class Disposition {
+  OpenExisting,  // fails when the file is missing
+  CreateAlways,  // creates the file, or empties the existing one
+};
+enum class Hint { None, Sequential };
+
+struct ReadResult {
+  std::size_t count;  // bytes placed at the start of the buffer
+  bool ok;            // false: the request failed (count is then 0)
+};
+
+// Called once per process before any other primitive.
+void startup();
+
+// A handle on the file (never a folder), or kNoHandle.
+Handle open(std::string_view name, Access access, Share share,
+            Disposition disposition, Hint hint);
+// One request for up to `length` bytes.
+ReadResult read(Handle handle, char* buffer, std::size_t length);
+// Writes all `length` bytes unless an error stops it; the count written. A
+// count short of `length` means an error was recorded.
+std::size_t write(Handle handle, const char* bytes, std::size_t length);
+// Moves the position by `distance`; the new position, or -1 on failure.
+std::int64_t seekCurrent(Handle handle, std::int64_t distance);
+// The file's size in bytes, or -1 on failure.
+std::int64_t size(Handle handle);
+bool close(Handle handle);
+
+// True when a file or folder of that name exists.
+bool exists(std::string_view name);
+bool createFolder(std::string_view name);
+
+// The entry's times in milliseconds since 1970 (kUnknownTime where the system
+// has none); false when the name cannot be found.
+bool readTimes(std::string_view name, FileTimes& times);
+// Sets last access and last write on an open file; the creation time stays.
+// A time of kUnknownTime is left as it is.
+bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime);
+
+ErrorCode lastError();
+// The system's description of an error code.
+std::string errorText(ErrorCode code);
+// The code reported for a name the system must not be given (one holding NUL).
+ErrorCode invalidNameCode();
+// The code reported when a file ends before the size it gave.
+ErrorCode endOfDataCode();
+
+}  // namespace rak::fs::os

@@ -1,0 +1,216 @@
+// The system primitives on POSIX (Linux).
+//
+// Names reach the system in their POSIX form (posixName). Share modes are not
+// enforced: POSIX has no mandatory locks, so other processes may always read
+// and write a file that is open here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "fs/names.h"
+#include "fs/os.h"
+#include "fs/unix_time.h"
+
+namespace rak::fs::os {
+
+namespace {
+
+thread_local ErrorCode recordedError = 0;
+
+void recordError(int code) { recordedError = code; }
+void recordErrno() { recordError(errno); }
+
+std::string systemName(std::string_view name) { return posixName(name, drivesRoot()); }
+
+int descriptor(Handle handle) { return static_cast<int>(handle); }
+
+// strerror_r comes in two forms: GNU returns the text, XSI fills the buffer.
+[[maybe_unused]] const char* describe(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* describe(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
+}
+
+int openFlags(Access access, Disposition disposition) {
+  int flags = O_CLOEXEC | (access == Access::Read ? O_RDONLY : O_WRONLY);
+  if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
+  return flags;
+}
+
+std::int64_t toMillis(const struct timespec& time) {
+  return unixTimeToMillis({static_cast<std::int64_t>(time.tv_sec),
+                           static_cast<std::int64_t>(time.tv_nsec)});
+}
+
+std::int64_t toMillis(const struct statx_timestamp& time) {
+  return unixTimeToMillis({time.tv_sec, static_cast<std::int64_t>(time.tv_nsec)});
+}
+
+struct timespec toTimespec(std::int64_t millis) {
+  struct timespec time {};
+  if (millis == kUnknownTime) {
+    time.tv_nsec = UTIME_OMIT;
+    return time;
+  }
+  const UnixTime unixTime = millisToUnixTime(millis);
+  time.tv_sec = static_cast<time_t>(unixTime.seconds);
+  time.tv_nsec = static_cast<long>(unixTime.nanoseconds);
+  return time;
+}
+
+// statx knows the birth time; where the kernel or a sandbox refuses it, stat
+// still gives the other two times.
+bool readTimesWithStat(const std::string& path, FileTimes& times) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    recordErrno();
+    return false;
+  }
+  times = {kUnknownTime, toMillis(status.st_atim), toMillis(status.st_mtim)};
+  return true;
+}
+
+}  // namespace
+
+// POSIX offers one form of each call; there is nothing to choose at start.
+void startup() {}
+
+Handle open(std::string_view name, Access access, Share, Disposition disposition,
+            Hint hint) {
+  const std::string path = systemName(name);
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), openFlags(access, disposition), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    recordErrno();
+    return kNoHandle;
+  }
+  // Only files are opened, as on Windows; a folder opens for reading on POSIX.
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int code = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    recordError(code);
+    return kNoHandle;
+  }
+  if (hint == Hint::Sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd;
+}
+
+ReadResult read(Handle handle, char* buffer, std::size_t length) {
+  ssize_t count = -1;
+  do {
+    count = ::read(descriptor(handle), buffer, length);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    recordErrno();
+    return {0, false};
+  }
+  return {static_cast<std::size_t>(count), true};
+}
+
+// One write(2) moves at most about 2 GiB, so a block is written in as many
+// requests as it takes.
+std::size_t write(Handle handle, const char* bytes, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t count = ::write(descriptor(handle), bytes + done, length - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      recordErrno();
+      break;
+    }
+    if (count == 0) {  // no progress and no error: give up rather than spin
+      recordError(EIO);
+      break;
+    }
+    done += static_cast<std::size_t>(count);
+  }
+  return done;
+}
+
+std::int64_t seekCurrent(Handle handle, std::int64_t distance) {
+  const off_t position = ::lseek(descriptor(handle), static_cast<off_t>(distance), SEEK_CUR);
+  if (position < 0) {
+    recordErrno();
+    return -1;
+  }
+  return static_cast<std::int64_t>(position);
+}
+
+std::int64_t size(Handle handle) {
+  struct stat status {};
+  if (::fstat(descriptor(handle), &status) != 0) {
+    recordErrno();
+    return -1;
+  }
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+bool close(Handle handle) {
+  // Not retried on EINTR: Linux has released the descriptor by then.
+  if (::close(descriptor(handle)) != 0) {
+    recordErrno();
+    return false;
+  }
+  return true;
+}
+
+bool exists(std::string_view name) {
+  const std::string path = systemName(name);
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    recordErrno();
+    return false;
+  }
+  return true;
+}
+
+bool createFolder(std::string_view name) {
+  const std::string path = systemName(name);
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    recordErrno();
+    return false;
+  }
+  return true;
+}
+
+bool readTimes(std::string_view name, FileTimes& times) {
+  const std::string path = systemName(name);
+  struct statx status {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_ATIME | STATX_MTIME | STATX_BTIME, &status) != 0) {
+    if (errno == ENOSYS || errno == EPERM) return readTimesWithStat(path, times);
+    recordErrno();
+    return false;
+  }
+  const bool hasBirthTime = (status.stx_mask & STATX_BTIME) != 0;
+  times = {hasBirthTime ? toMillis(status.stx_btime) : kUnknownTime,
+           toMillis(status.stx_atime), toMillis(status.stx_mtime)};
+  return true;
+}
+
+bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {
+  const struct timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
+  if (::futimens(descriptor(handle), times) != 0) {
+    recordErrno();
+    return false;
+  }
+  return true;
+}
+
+ErrorCode lastError() { return recordedError; }
+
+std::string errorText(ErrorCode code) {
+  char buffer[256] = {};
+  return describe(::strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer);
+}
+
+ErrorCode invalidNameCode() { return EINVAL; }
+
+ErrorCode endOfDataCode() { return ENODATA; }
+
+}  // namespace rak::fs::os

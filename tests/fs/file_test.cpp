@@ -1,0 +1,242 @@
+// readWholeFile and the File stream on real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fs/failures.h"
+#include "fs/file.h"
+#include "fs/path.h"
+#include "fs_fixture.h"
+
+namespace rak::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string everyByteValue() {
+  std::string bytes;
+  for (int round = 0; round < 40; ++round) {
+    for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
+  }
+  return bytes;
+}
+
+// The counts of 1000-byte reads, testing atEnd before each, until the end.
+std::vector<std::size_t> blockCounts(File& file) {
+  std::vector<std::size_t> counts;
+  char buffer[1000];
+  while (!file.atEnd() && counts.size() < 10) counts.push_back(file.read(buffer, sizeof buffer));
+  return counts;
+}
+
+using ReadWholeFile = FsTest;
+
+TEST_F(ReadWholeFile, ReturnsEveryByteIncludingNul) {
+  const std::string bytes = everyByteValue();
+  writeFile(at("data.bin"), bytes);
+  EXPECT_EQ(readWholeFile(at("data.bin")), bytes);
+}
+
+TEST_F(ReadWholeFile, EmptyFileGivesEmptyBytes) {
+  writeFile(at("empty"), "");
+  EXPECT_EQ(readWholeFile(at("empty")), "");
+}
+
+TEST_F(ReadWholeFile, WindowsStyleNamesReachTheFile) {
+  stdfs::create_directories(at("drives/c/cache"));
+  writeFile(at("drives/c/cache/a.dat"), "drive");
+  writeFile(at("local.txt"), "here");
+  EXPECT_EQ(readWholeFile("C:\\cache\\a.dat"), "drive");
+  EXPECT_EQ(readWholeFile(".\\local.txt"), "here");
+  EXPECT_EQ(readWholeFile("./local.txt"), "here");
+}
+
+TEST_F(ReadWholeFile, FailuresNameTheStepTheFileAndTheSystemText) {
+  stdfs::create_directory(at("folder"));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"./target.txt", "Cannot open file to read: ./target.txt: No such file or directory"},
+      {at("folder"), "Cannot open file to read: " + at("folder") + ": Is a directory"},
+      {"Q:\\x", "Cannot open file to read: Q:\\x: No such file or directory"},
+  };
+  for (const auto& [name, message] : cases) {
+    try {
+      readWholeFile(name);
+      ADD_FAILURE() << name << " was read";
+    } catch (const FileException& e) {
+      EXPECT_EQ(e.message(), message);
+      EXPECT_EQ(e.reportText(), "rak::fs::FileException: " + message);
+      EXPECT_NE(e.systemCode(), 0);
+    }
+  }
+}
+
+using FileStream = FsTest;
+
+TEST_F(FileStream, ReadsInBlocksUntilAtEnd) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::size_t> counts;
+  };
+  const std::vector<Case> cases = {
+      {2500, {1000, 1000, 500}}, {2000, {1000, 1000}}, {0, {}}, {1, {1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    writeFile(at("blocks"), std::string(c.size, 'r'));
+    File file(at("blocks"), FileMode::ReadExisting);
+    EXPECT_EQ(blockCounts(file), c.counts);
+    EXPECT_TRUE(file.atEnd());
+  }
+}
+
+TEST_F(FileStream, ReadDeliversTheBytesAndLeavesTheRestOfTheBuffer) {
+  writeFile(at("abc"), "abc");
+  File file(at("abc"), FileMode::ReadExisting);
+  EXPECT_TRUE(file.canRead());
+  EXPECT_FALSE(file.canWrite());
+  EXPECT_EQ(file.size(), 3);
+  std::string buffer(8, '.');
+  EXPECT_EQ(file.read(buffer.data(), buffer.size()), 3u);
+  EXPECT_EQ(buffer, "abc.....");
+  EXPECT_EQ(file.position(), 3);
+}
+
+TEST_F(FileStream, EndSeenIsSetByAnEmptyReadAndClearedByAPositionQuery) {
+  writeFile(at("two"), "ab");
+  File file(at("two"), FileMode::ReadExisting);
+  char buffer[4];
+  EXPECT_EQ(file.read(buffer, 0), 0u);
+  EXPECT_FALSE(file.endSeen());  // asking for nothing is not the end
+  EXPECT_FALSE(file.atEnd());
+  EXPECT_EQ(file.read(buffer, 4), 2u);
+  EXPECT_EQ(file.read(buffer, 4), 0u);
+  EXPECT_TRUE(file.endSeen());
+  EXPECT_TRUE(file.atEnd());
+  EXPECT_EQ(file.seekCurrent(-1), 1);
+  EXPECT_FALSE(file.endSeen());
+  EXPECT_EQ(file.read(buffer, 4), 1u);
+  EXPECT_EQ(buffer[0], 'b');
+}
+
+TEST_F(FileStream, FollowsAFileThatGrowsWhileItIsRead) {
+  writeFile(at("growing"), "ab");
+  File reader(at("growing"), FileMode::ReadExisting);
+  char buffer[8];
+  EXPECT_EQ(reader.read(buffer, sizeof buffer), 2u);
+  EXPECT_TRUE(reader.atEnd());
+  {
+    File writer(at("growing"), FileMode::CreateOrTruncate);  // others may write meanwhile
+    EXPECT_EQ(writer.write("abcd"), 4u);
+  }
+  EXPECT_FALSE(reader.atEnd());
+  EXPECT_EQ(reader.read(buffer, sizeof buffer), 2u);
+  EXPECT_TRUE(reader.atEnd());
+}
+
+TEST_F(FileStream, SizesAndPositionsBeyondFourGigabytes) {
+  const std::int64_t size = (std::int64_t{1} << 32) + 10;
+  writeFile(at("sparse"), "");
+  stdfs::resize_file(at("sparse"), static_cast<std::uintmax_t>(size));
+  File file(at("sparse"), FileMode::ReadExisting);
+  EXPECT_EQ(file.size(), size);
+  EXPECT_EQ(file.seekCurrent(size - 4), size - 4);
+  char buffer[16];
+  EXPECT_EQ(file.read(buffer, sizeof buffer), 4u);
+  EXPECT_TRUE(file.atEnd());
+}
+
+TEST_F(FileStream, WritesAndTruncates) {
+  writeFile(at("out"), "old contents");
+  {
+    File file(at("out"), FileMode::CreateOrTruncate);
+    EXPECT_TRUE(file.canWrite());
+    EXPECT_FALSE(file.canRead());
+  }
+  EXPECT_EQ(contents(at("out")), "");
+  {
+    File file(at("out"), FileMode::CreateOrTruncate);
+    EXPECT_EQ(file.write(""), 0u);
+    EXPECT_EQ(file.write(std::string_view("a\0b", 3)), 3u);
+    EXPECT_EQ(file.write("cd"), 2u);
+    file.flush();
+    EXPECT_EQ(file.position(), 5);
+  }
+  EXPECT_EQ(contents(at("out")), std::string("a\0bcd", 5));
+}
+
+TEST_F(FileStream, CreatesNewFilesThroughWindowsStyleNames) {
+  stdfs::create_directories(at("drives/e/out"));
+  File("E:\\out\\new.txt", FileMode::CreateOrTruncate).write("new");
+  EXPECT_EQ(contents(at("drives/e/out/new.txt")), "new");
+}
+
+TEST_F(FileStream, OpenFailuresRaiseOpenExceptionWithTheName) {
+  stdfs::create_directory(at("folder"));
+  const std::vector<std::pair<std::string, FileMode>> cases = {
+      {at("missing"), FileMode::ReadExisting},
+      {at("folder"), FileMode::ReadExisting},
+      {at("folder"), FileMode::CreateOrTruncate},
+      {at("no-such-folder\\new"), FileMode::CreateOrTruncate},
+  };
+  for (const auto& [name, mode] : cases) {
+    SCOPED_TRACE(name);
+    try {
+      File file(name, mode);
+      ADD_FAILURE() << "opened";
+    } catch (const OpenException& e) {
+      EXPECT_EQ(e.message(), "Cannot open or create file '" + name + "'");
+      EXPECT_EQ(e.reportText(), "rak::fs::OpenException: Cannot open or create file '" + name + "'");
+    }
+  }
+  EXPECT_FALSE(stdfs::exists(at("no-such-folder")));
+}
+
+TEST_F(FileStream, ReadOnlyFileCannotBeTruncated) {
+  writeFile(at("locked"), "keep");
+  stdfs::permissions(at("locked"), stdfs::perms::owner_read);
+  if (std::ofstream(at("locked"), std::ios::app)) GTEST_SKIP() << "permissions not enforced for this user";
+  EXPECT_THROW(File(at("locked"), FileMode::CreateOrTruncate), OpenException);
+  EXPECT_EQ(contents(at("locked")), "keep");
+}
+
+TEST_F(FileStream, UseAgainstItsModeRaises) {
+  writeFile(at("f"), "x");
+  char buffer[4];
+  File writer(at("f"), FileMode::CreateOrTruncate);
+  try {
+    writer.read(buffer, sizeof buffer);
+    ADD_FAILURE() << "read";
+  } catch (const ReadException& e) {
+    EXPECT_EQ(e.reportText(), "rak::fs::ReadException: Stream is not readable");
+  }
+  File reader(at("f"), FileMode::ReadExisting);
+  try {
+    reader.write("x");
+    ADD_FAILURE() << "written";
+  } catch (const WriteException& e) {
+    EXPECT_EQ(e.reportText(), "rak::fs::WriteException: Stream is not writeable");
+  }
+}
+
+TEST_F(FileStream, CloseClearsTheStateAndAPositionQueryThenFails) {
+  writeFile(at("f"), "x");
+  File file(at("f"), FileMode::ReadExisting);
+  file.close();
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_FALSE(file.canRead());
+  EXPECT_FALSE(file.canSeek());
+  file.close();  // a second close does nothing
+  char buffer[1];
+  EXPECT_THROW(file.read(buffer, 1), ReadException);
+  EXPECT_FALSE(file.atEnd());  // without positions there is no end to see
+  try {
+    file.position();
+    ADD_FAILURE() << "answered";
+  } catch (const SeekException& e) {
+    EXPECT_STREQ(e.what(), "unable to move file pointer");
+  }
+}
+
+}  // namespace
+}  // namespace rak::fs

@@ -1,0 +1,103 @@
+// pathExists and mkdirRecurse on real folders; drive letters resolve inside
+// the test's own folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fs/failures.h"
+#include "fs/path.h"
+#include "fs_fixture.h"
+
+namespace rak::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+using PathExists = FsTest;
+
+TEST_F(PathExists, AnswersForFilesFoldersAndMissingNames) {
+  writeFile(at("file.txt"), "x");
+  stdfs::create_directory(at("folder"));
+  EXPECT_TRUE(pathExists(at("file.txt")));
+  EXPECT_TRUE(pathExists(at("folder")));
+  EXPECT_TRUE(pathExists("folder"));
+  EXPECT_TRUE(pathExists(".\\folder"));
+  EXPECT_FALSE(pathExists(at("missing")));
+  EXPECT_FALSE(pathExists(at("file.txt/below")));
+  EXPECT_FALSE(pathExists(""));
+}
+
+TEST_F(PathExists, RaisesForAByteThatIsNotUtf8) {
+  EXPECT_THROW(pathExists("\x83"), UtfException);
+}
+
+TEST_F(PathExists, FindsDrivesUnderTheDrivesRoot) {
+  stdfs::create_directories(at("drives/d/cache"));
+  EXPECT_TRUE(pathExists("D:\\cache"));
+  EXPECT_TRUE(pathExists("d:"));
+  EXPECT_FALSE(pathExists("E:\\"));
+}
+
+using MkdirRecurse = FsTest;
+
+TEST_F(MkdirRecurse, CreatesOneFolderUnderTheCurrentOne) {
+  mkdirRecurse(".\\out");
+  EXPECT_TRUE(stdfs::is_directory(at("out")));
+}
+
+TEST_F(MkdirRecurse, CreatesMissingParentsOutermostFirst) {
+  stdfs::create_directories(at("drives/d"));
+  mkdirRecurse("D:\\conv\\sub");
+  EXPECT_TRUE(stdfs::is_directory(at("drives/d/conv/sub")));
+  mkdirRecurse(at("a/b\\c"));
+  EXPECT_TRUE(stdfs::is_directory(at("a/b/c")));
+}
+
+TEST_F(MkdirRecurse, MissingDriveRaisesWithItsRootAndCreatesNothing) {
+  try {
+    mkdirRecurse("X:\\a\\b");
+    ADD_FAILURE() << "created";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.message(), "X:\\: No such file or directory");
+  }
+  EXPECT_TRUE(folderIsEmpty());
+}
+
+TEST_F(MkdirRecurse, NameEndingInAColonFailsInsteadOfClimbingForever) {
+  for (const char* name : {"X:", "X:name", "abc:", "sub\\abc:\\d"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(mkdirRecurse(name), FileException);
+  }
+  EXPECT_TRUE(folderIsEmpty());
+}
+
+TEST_F(MkdirRecurse, TrailingBackslashCreatesTheFolderThenFindsItThere) {
+  stdfs::create_directories(at("drives/d"));
+  try {
+    mkdirRecurse("D:\\conv\\");
+    ADD_FAILURE() << "no failure";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.message(), "D:\\conv\\: File exists");
+  }
+  EXPECT_TRUE(stdfs::is_directory(at("drives/d/conv")));
+}
+
+TEST_F(MkdirRecurse, ExistingFolderRaises) {
+  stdfs::create_directory(at("out"));
+  EXPECT_THROW(mkdirRecurse(at("out")), FileException);
+}
+
+TEST_F(MkdirRecurse, ParentThatIsAFileRaisesWhenCreatingThePath) {
+  writeFile(at("file"), "x");
+  try {
+    mkdirRecurse(at("file\\sub"));
+    ADD_FAILURE() << "created";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.message(), at("file\\sub") + ": Not a directory");
+  }
+  EXPECT_TRUE(stdfs::is_regular_file(at("file")));
+}
+
+}  // namespace
+}  // namespace rak::fs

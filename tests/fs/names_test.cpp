@@ -1,0 +1,185 @@
+// Names: UTF-8 checking, the NUL refusal, joinPath, the parent rule and the
+// POSIX form of Windows-style names.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fs/failures.h"
+#include "fs/file.h"
+#include "fs/names.h"
+#include "fs/path.h"
+#include "fs/times.h"
+#include "fs_fixture.h"
+
+namespace rak::fs {
+namespace {
+
+struct BadUtf8 {
+  const char* what;
+  std::string name;
+  unsigned badByte;
+};
+
+TEST(Utf8, RefusesEveryIllFormedSequenceAtItsFirstByte) {
+  const std::vector<BadUtf8> cases = {
+      {"continuation byte alone", "\x83", 0x83},
+      {"continuation where a lead is due", "ab\x80z", 0x80},
+      {"continuation after a complete pair", "\xC3\xA9\xA9", 0xA9},
+      {"lead of five one bits", "\xF8\x88\x80\x80\x80", 0xF8},
+      {"byte 0xFF", "x\xFF", 0xFF},
+      {"pair cut by the end", "ok\xC3", 0xC3},
+      {"triple cut by the end", "\xE2\x82", 0xE2},
+      {"quad cut by the end", "\xF0\x9F\x98", 0xF0},
+      {"lead followed by ASCII", "\xC3" "A", 0xC3},
+      {"triple broken in its last byte", "\xE2\x82" "A", 0xE2},
+      {"overlong pair C0", "\xC0\xAF", 0xC0},
+      {"overlong pair C1", "\xC1\xBF", 0xC1},
+      {"overlong triple", "\xE0\x9F\xBF", 0xE0},
+      {"overlong quad", "\xF0\x8F\xBF\xBF", 0xF0},
+      {"first surrogate", "\xED\xA0\x80", 0xED},
+      {"last surrogate", "\xED\xBF\xBF", 0xED},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0xF4},
+      {"lead F5", "\xF5\x80\x80\x80", 0xF5},
+      {"bad byte after good ones", "a\xC3\xA9\xF0\x9F\x98\x80\x83", 0x83},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    try {
+      validateUtf8(bad.name);
+      ADD_FAILURE() << "accepted";
+    } catch (const UtfException& e) {
+      EXPECT_EQ(e.badByte(), bad.badByte);
+      EXPECT_STREQ(e.what(), "4invalid UTF-8 sequence");
+      EXPECT_EQ(e.reportText(), "Invalid UTF sequence: " + std::to_string(bad.badByte));
+    }
+  }
+}
+
+TEST(Utf8, AcceptsWellFormedNamesAtTheEdgesOfEachLength) {
+  const std::vector<std::string> names = {
+      "",
+      "plain\\ascii:/name.txt",
+      std::string("nul\0inside", 10),  // NUL is refused elsewhere, not as UTF-8
+      "\xC2\x80",                      // U+0080
+      "\xDF\xBF",                      // U+07FF
+      "\xE0\xA0\x80",                  // U+0800
+      "\xED\x9F\xBF",                  // U+D7FF, below the surrogates
+      "\xEE\x80\x80",                  // U+E000, above them
+      "\xEF\xBF\xBF",                  // U+FFFF
+      "\xF0\x90\x80\x80",              // U+10000, first four-byte sequence
+      "caf\xC3\xA9 \xF0\x9F\x98\x80",  // a four-byte emoji among others
+      "\xF4\x8F\xBF\xBF",              // U+10FFFF
+  };
+  for (const auto& name : names) EXPECT_NO_THROW(validateUtf8(name)) << name;
+}
+
+struct Join {
+  const char* folder;
+  const char* name;
+  const char* joined;
+};
+
+TEST(JoinPath, FollowsTheDriveAndSeparatorRules) {
+  const std::vector<Join> cases = {
+      {"C:\\cache", "0001.dat", "C:\\cache\\0001.dat"},
+      {"C:\\cache\\", "0001.dat", "C:\\cache\\0001.dat"},
+      {"", "0001.dat", "0001.dat"},
+      {"C:\\cache", "", "C:\\cache"},
+      {"C:", "0001.dat", "C:0001.dat"},
+      {"C:\\cache", "\\sub\\0001.dat", "C:\\cache\\sub\\0001.dat"},
+      {"C:\\cache\\", "\\sub\\0001.dat", "C:\\cache\\sub\\0001.dat"},
+      {".\\out", "\\sub\\0001.dat", "\\sub\\0001.dat"},
+      {".\\out", "D:\\x\\0001.dat", "D:\\x\\0001.dat"},
+      {".\\out", "s:__a.jpg", "s:__a.jpg"},
+      {".\\out", "host:81_dir_a.jpg", "host:81_dir_a.jpg"},
+      {"out/", "a.jpg", "out/\\a.jpg"},
+      {"C:\\cache\\\\", "a.jpg", "C:\\cache\\\\a.jpg"},
+      {"", "", ""},
+      {"a:b", "c", "a:b\\c"},  // the folder's colon is not its last byte
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(joinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  }
+}
+
+TEST(ParentPath, StopsAtDrivesAndRoots) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {".\\out", "."},     {"out", "."},  {"D:\\conv\\sub", "D:\\conv"},
+      {"D:\\conv", "D:\\"}, {"D:\\", "D:\\"}, {"D:x", "D:"},
+      {"D:", "D:"},         {"\\out", "\\"}, {"a/b", "a"},
+      {"a\\b\\", "a\\b"},   {"", "."},      {"/", "/"},
+      {"host:81/x", "host:81"},
+  };
+  for (const auto& [path, parent] : cases) EXPECT_EQ(parentPath(path), parent) << path;
+}
+
+TEST(PosixName, MapsDriveLettersAndBackslashesOnly) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"C:\\cache\\a.dat", "/mnt/c/cache/a.dat"},
+      {"c:/cache", "/mnt/c/cache"},
+      {"C:x", "/mnt/c/x"},
+      {"C:", "/mnt/c"},
+      {"z:\\", "/mnt/z/"},
+      {".\\out", "./out"},
+      {"./target.txt", "./target.txt"},
+      {"\\sub\\0001.dat", "/sub/0001.dat"},
+      {"host:81_dir_a.jpg", "host:81_dir_a.jpg"},  // only a letter makes a drive
+      {"1:x", "1:x"},
+      {"ab:c\\d", "ab:c/d"},
+      {"a\\b:c\\C:d", "a/b:c/C:d"},  // a drive only at the start
+      {"", ""},
+  };
+  for (const auto& [name, mapped] : cases) EXPECT_EQ(posixName(name, "/mnt"), mapped) << name;
+}
+
+// Each service that takes a name, called on `name`.
+const std::vector<std::pair<const char*, std::function<void(const std::string&)>>>&
+servicesTakingNames() {
+  static const std::vector<std::pair<const char*, std::function<void(const std::string&)>>>
+      services = {
+          {"pathExists", [](const std::string& name) { pathExists(name); }},
+          {"mkdirRecurse", [](const std::string& name) { mkdirRecurse(name); }},
+          {"readWholeFile", [](const std::string& name) { readWholeFile(name); }},
+          {"File to read", [](const std::string& name) { File(name, FileMode::ReadExisting); }},
+          {"File to write",
+           [](const std::string& name) { File(name, FileMode::CreateOrTruncate); }},
+          {"readFileTimes", [](const std::string& name) { readFileTimes(name); }},
+          {"applyFileTimes", [](const std::string& name) { applyFileTimes(name, 0, 0); }},
+      };
+  return services;
+}
+
+using NameRefusal = FsTest;
+
+TEST_F(NameRefusal, BadUtf8RaisesBeforeTheSystemIsAsked) {
+  writeFile(at("\xC3\xA9"), "x");
+  for (const auto& [service, call] : servicesTakingNames()) {
+    SCOPED_TRACE(service);
+    EXPECT_THROW(call(at("new\x83")), UtfException);
+    EXPECT_THROW(call(at("\xC3\xA9\xC3")), UtfException);  // cut short after a real file's name
+  }
+  std::filesystem::remove(at("\xC3\xA9"));
+  EXPECT_TRUE(folderIsEmpty());
+}
+
+TEST_F(NameRefusal, NulRaisesFileExceptionWithInvalidArgument) {
+  writeFile(at("real"), "x");
+  const std::string name = at("real") + std::string("\0.tmp", 5);
+  for (const auto& [service, call] : servicesTakingNames()) {
+    SCOPED_TRACE(service);
+    try {
+      call(name);
+      ADD_FAILURE() << "accepted";
+    } catch (const FileException& e) {
+      EXPECT_EQ(e.message(), name + ": Invalid argument");
+      EXPECT_EQ(e.systemCode(), EINVAL);
+    }
+  }
+  EXPECT_EQ(contents(at("real")), "x");  // the shorter name was not opened for writing
+}
+
+}  // namespace
+}  // namespace rak::fs
