@@ -135,6 +135,10 @@ TEST(PosixName, MapsDriveLettersAndBackslashesOnly) {
   for (const auto& [name, mapped] : cases) EXPECT_EQ(posixName(name, "/mnt"), mapped) << name;
 }
 
+TEST(PosixName, DrivesAreFoundUnderTheConfiguredFolder) {
+  EXPECT_EQ(drivesRoot(), RAK_DRIVES_ROOT);
+}
+
 // Each service that takes a name, called on `name`.
 const std::vector<std::pair<const char*, std::function<void(const std::string&)>>>&
 servicesTakingNames() {
