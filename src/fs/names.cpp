@@ -80,8 +80,7 @@ void validateUtf8(std::string_view name) {
 void checkName(std::string_view name) {
   validateUtf8(name);
   if (name.find('\0') != std::string_view::npos) {
-    const os::ErrorCode code = os::invalidNameCode();
-    throw FileException(std::string(name) + ": " + os::errorText(code), code);
+    throw systemFailure("", name, os::invalidNameCode());
   }
 }
 
@@ -102,7 +101,11 @@ std::string drivesRoot() { return drivesRootSetting(); }
 void setDrivesRootForTesting(std::string root) { drivesRootSetting() = std::move(root); }
 
 FileException systemFailure(std::string_view prefix, std::string_view name) {
-  const os::ErrorCode code = os::lastError();
+  return systemFailure(prefix, name, os::lastError());
+}
+
+FileException systemFailure(std::string_view prefix, std::string_view name,
+                            os::ErrorCode code) {
   std::string message(prefix);
   message.append(name).append(": ").append(os::errorText(code));
   return FileException(std::move(message), code);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fs/failures.h"
+#include "fs/os.h"
 
 namespace rak::fs {
 
@@ -24,7 +25,8 @@ std::string posixName(std::string_view name, std::string_view drivesRoot);
 std::string drivesRoot();
 
 // A FileException "<prefix><name>: <system text>" for the error the last
-// failed primitive recorded.
+// failed primitive recorded, or for `code`.
 FileException systemFailure(std::string_view prefix, std::string_view name);
+FileException systemFailure(std::string_view prefix, std::string_view name, os::ErrorCode code);
 
 }  // namespace rak::fs

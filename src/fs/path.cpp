@@ -37,12 +37,8 @@ std::optional<FileException> readOpenFile(os::Handle handle, std::string_view na
   while (done < bytes.size()) {
     const os::ReadResult got = os::read(handle, bytes.data() + done, bytes.size() - done);
     if (!got.ok) return systemFailure("Cannot read file: ", name);
-    if (got.count == 0) {
-      const os::ErrorCode code = os::endOfDataCode();
-      return FileException(concat(concat("Cannot read file: ", name), ": ") +
-                               os::errorText(code),
-                           code);
-    }
+    // The file ended before its size: it shrank, or it reports more than it holds.
+    if (got.count == 0) return systemFailure("Cannot read file: ", name, os::endOfDataCode());
     done += got.count;
   }
   return std::nullopt;
