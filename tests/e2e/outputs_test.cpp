@@ -1,0 +1,152 @@
+// Writing the converted files and the log: replaced files, files and logs
+// that cannot be created, the log left alone, short writes, arguments.
+#include "harness.h"
+
+namespace rak::e2e {
+namespace {
+
+const std::string kBodyA = "bytes of a 0123456789";
+const std::string kBodyB = "bytes of b 0123456789";
+const std::string kNameB = "site.example_dir_b.png";
+const std::string kRecordB =
+    record(kType + kModified + "URL=http://img.example/pics/b.png\r\n" + kReferer + kBodyB);
+// Warned about (no date), so that something is logged.
+const std::string kUndated = record(kType + kUrl + kReferer + kBodyA);
+const std::string kUndatedLog = "WARNING: [cache\\a.dat] RAK Contains No LastModified\r\n";
+
+std::vector<Entry> standard(std::string list, std::string recordA, std::vector<Entry> more = {},
+                            std::string settingsText = "rakbase=cache\r\n") {
+  std::vector<Entry> given{settings(std::move(settingsText)), targets(std::move(list)),
+                           file("cache/a.dat", std::move(recordA)), file("cache/b.dat", kRecordB)};
+  given.insert(given.end(), more.begin(), more.end());
+  return given;
+}
+
+std::string fullDevice() { return fullDevicePath().value_or("/dev/full"); }
+
+const std::string kBigBody(10'000, 'x');
+
+const std::vector<RunCase> kOutputCases = {
+    RunCase{
+        .name = "TwoRecordsOneNameLaterWins",
+        .given = standard("a.dat\r\nb.dat\r\nc.dat\r\n", fullRecord(kBodyA),
+                          {file("cache/c.dat", fullRecord(kBodyB))}),
+        .made = {converted("out/" + kName, kBodyB, "cache/c.dat"),
+                 converted("out/" + kNameB, kBodyB, "cache/b.dat")},
+    },
+    RunCase{
+        .name = "TwoRecordsOneNameLaterWinsInListOrder",
+        .given = {settings("rakbase=cache\r\n"), targets("c.dat\r\na.dat\r\n"),
+                  file("cache/a.dat", fullRecord(kBodyA)), file("cache/c.dat", fullRecord(kBodyB))},
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
+    },
+    RunCase{
+        .name = "ExistingOutputEmptiedAndRewritten",
+        .given = standard("a.dat\r\n", fullRecord(kBodyA),
+                          {file("out/" + kName, "an older file, much longer than the new one\r\n")}),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
+    },
+    RunCase{
+        .name = "OutputNameTakenByFolder",
+        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {folder("out/" + kName)}),
+        .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("out/errorlog.txt", outputOpenError(".\\out\\" + kName))},
+    },
+    RunCase{
+        .name = "OutbaseIsAFile",
+        .given = standard("a.dat\r\n", fullRecord(kBodyA),
+                          {file("conv", "not a folder")}, "rakbase=cache\r\noutbase=conv\r\n"),
+        .made = {},
+        .stdoutBytes = logCreateMessage("conv\\errorlog.txt"),
+    },
+    RunCase{
+        .name = "OutbaseCannotBeMade",
+        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA),
+                          {file("conv", "not a folder")}, "rakbase=cache\r\noutbase=conv\\sub\\deep\r\n"),
+        .made = {},
+        .stdoutBytes = kMkdirMessage + logCreateMessage("conv\\sub\\deep\\errorlog.txt"),
+    },
+    RunCase{
+        .name = "LogLeftAloneWhenNothingLogged",
+        .given = standard("a.dat\r\n", fullRecord(kBodyA), {file("out/errorlog.txt", "an older log\r\n")}),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
+    },
+    RunCase{
+        .name = "LogFolderUntouchedWhenNothingLogged",
+        .given = standard("a.dat\r\n", fullRecord(kBodyA), {folder("out/errorlog.txt")}),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
+    },
+    RunCase{
+        .name = "OlderLogReplaced",
+        .given = standard("a.dat\r\n", kUndated,
+                          {file("out/errorlog.txt", "an older log, longer than the new one\r\n"
+                                                    "with a second line\r\n")}),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat"), logFile("out/errorlog.txt", kUndatedLog)},
+    },
+    RunCase{
+        .name = "LogCannotBeCreated",
+        .given = standard("a.dat\r\nb.dat\r\n", kUndated, {folder("out/errorlog.txt")}),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat"),
+                 converted("out/" + kNameB, kBodyB, "cache/b.dat")},
+        .stdoutBytes = logCreateMessage(".\\out\\errorlog.txt"),
+    },
+    RunCase{
+        .name = "LogInOrderOfRecordsAndChecks",
+        .given = {settings("rakbase=cache\r\n"), targets("a.dat\r\nb.dat\r\nc.dat\r\nd\r\ne.dat\r\nf.dat\r\n"),
+                  file("cache/a.dat", record(kType + kModified + kReferer + kBodyA)),
+                  file("cache/b.dat", record("STATUS=404\r\n" + kUrl)),
+                  file("cache/c.dat", record(kModified + kUrl + kReferer + "<html>")), folder("cache/d"),
+                  file("cache/e.dat", "ab"), file("cache/f.dat", kRecordB)},
+        .made = {converted("out/site.example_dir_", kBodyA, "cache/a.dat"),
+                 converted("out/" + kNameB, kBodyB, "cache/f.dat"),
+                 logFile("out/errorlog.txt", missing("cache\\a.dat", "URL") +
+                                                 statusError("cache\\b.dat", "STATUS=404") +
+                                                 missing("cache\\c.dat", "ContentType") +
+                                                 htmlError("cache\\c.dat") + openError("cache\\d") +
+                                                 tooShort("cache\\e.dat"))},
+    },
+    RunCase{
+        .name = "FolderListedAsRecord",
+        .given = standard("sub\r\na.dat\r\n", fullRecord(kBodyA), {folder("cache/sub")}),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat"),
+                 logFile("out/errorlog.txt", openError("cache\\sub"))},
+    },
+    RunCase{
+        .name = "ArgumentsIgnored",
+        .given = standard("a.dat\r\nb.dat\r\n", kUndated),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat"),
+                 converted("out/" + kNameB, kBodyB, "cache/b.dat"), logFile("out/errorlog.txt", kUndatedLog)},
+        .arguments = {"--help", "-o", "elsewhere", "target.txt", "two words", ""},
+    },
+    // A full disk: every write to the device fails. The partial file goes,
+    // no times are set, and the run goes on.
+    RunCase{
+        .name = "OutputWriteFailsOnFullDisk",
+        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {link("out/" + kName, fullDevice())}),
+        .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("out/errorlog.txt", outputWriteError(".\\out\\" + kName))},
+        .removed = {"out/" + kName},
+        .needs = {Need::SymbolicLinks, Need::FullDevice},
+    },
+    RunCase{
+        .name = "LogWriteFailsOnFullDisk",
+        .given = standard("a.dat\r\n", kUndated, {link("out/errorlog.txt", fullDevice())}),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
+        .stdoutBytes = logWriteMessage(".\\out\\errorlog.txt"),
+        .needs = {Need::SymbolicLinks, Need::FullDevice},
+    },
+    // A write that comes up short part-way: the file size limit stops it.
+    RunCase{
+        .name = "OutputWriteComesUpShort",
+        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBigBody)),
+        .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("out/errorlog.txt", outputWriteError(".\\out\\" + kName))},
+        .limits = {.fileSizeLimit = 4096},
+        .needs = {Need::FileSizeLimit},
+    },
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Conversion, testing::ValuesIn(kOutputCases), caseName);
+
+}  // namespace
+}  // namespace rak::e2e

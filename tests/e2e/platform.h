@@ -1,0 +1,67 @@
+// What the end-to-end suite needs from the operating system, kept in one
+// place so that the same cases can run against another platform's build:
+// starting the converter as a separate process, reading and setting file
+// times, and the system's texts for the few error codes the cases expect.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rak::e2e {
+
+// Limits placed on the converter's process.
+struct ProcessLimits {
+  // Largest file the process may write; writes beyond it come up short.
+  std::optional<std::uint64_t> fileSizeLimit{};
+};
+
+struct ProcessRun {
+  std::string program;  // absolute path
+  std::vector<std::string> arguments;
+  std::filesystem::path workFolder;  // the process's current directory
+  std::filesystem::path stdoutFile;  // standard output goes here
+  std::filesystem::path stderrFile;  // standard error goes here
+  ProcessLimits limits;
+};
+
+// A new empty folder of its own under the system's temporary folder.
+std::filesystem::path makeFreshFolder();
+
+// Runs the program to its end. The exit status, or 128 + the signal number
+// when a signal ended it; -1 when it could not be started.
+int runProcess(const ProcessRun& run);
+
+// A byte-string name as the platform's path type.
+std::filesystem::path nativePath(const std::string& bytes);
+
+// Nanoseconds since 1970-01-01 UTC (negative before).
+struct NanoTimes {
+  std::int64_t lastAccess;
+  std::int64_t lastWrite;
+};
+void setFileTimes(const std::filesystem::path& file, NanoTimes times);
+
+// Milliseconds since 1970-01-01 UTC, rounded down.
+struct MilliTimes {
+  std::int64_t lastAccess;
+  std::int64_t lastWrite;
+  bool operator==(const MilliTimes&) const = default;
+};
+MilliTimes readFileTimes(const std::filesystem::path& file);
+
+// What a case may need beyond plain files and folders.
+bool canMakeSymbolicLinks();
+bool canLimitFileSize();
+// Names holding colons or bytes that other platforms refuse.
+bool allowsAnyNameBytes();
+// A device on which every write fails for lack of space, if there is one.
+std::optional<std::string> fullDevicePath();
+
+// The system's text for "no such file or folder" and for an invalid argument.
+std::string noSuchEntryText();
+std::string invalidArgumentText();
+
+}  // namespace rak::e2e

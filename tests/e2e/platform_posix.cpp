@@ -1,0 +1,119 @@
+// The POSIX side of the suite's platform needs.
+#include "platform.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace rak::e2e {
+
+namespace {
+
+timespec toTimespec(std::int64_t nanos) {
+  constexpr std::int64_t kPerSecond = 1'000'000'000;
+  std::int64_t seconds = nanos / kPerSecond;
+  std::int64_t rest = nanos % kPerSecond;
+  if (rest < 0) {  // round towards minus infinity: tv_nsec is never negative
+    rest += kPerSecond;
+    --seconds;
+  }
+  timespec result{};
+  result.tv_sec = static_cast<time_t>(seconds);
+  result.tv_nsec = static_cast<long>(rest);
+  return result;
+}
+
+std::int64_t toMillis(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
+}
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void becomeProgram(const ProcessRun& run, char* const* argv) {
+  int in = open("/dev/null", O_RDONLY);
+  int out = open(run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open(run.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+      dup2(err, 2) < 0 || chdir(run.workFolder.c_str()) != 0) {
+    _exit(126);
+  }
+  if (run.limits.fileSizeLimit) {
+    // Ignored, the signal lets the write that crosses the limit come up short.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = *run.limits.fileSizeLimit;
+    limit.rlim_max = *run.limits.fileSizeLimit;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  execve(run.program.c_str(), argv, environ);
+  _exit(127);
+}
+
+}  // namespace
+
+std::filesystem::path makeFreshFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "rakconv-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error(std::string("cannot make a temporary folder: ") + std::strerror(errno));
+  }
+  return pattern;
+}
+
+int runProcess(const ProcessRun& run) {
+  std::vector<std::string> words{run.program};
+  words.insert(words.end(), run.arguments.begin(), run.arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) becomeProgram(run, argv.data());
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::filesystem::path nativePath(const std::string& bytes) { return std::filesystem::path(bytes); }
+
+void setFileTimes(const std::filesystem::path& file, NanoTimes times) {
+  timespec both[2] = {toTimespec(times.lastAccess), toTimespec(times.lastWrite)};
+  if (utimensat(AT_FDCWD, file.c_str(), both, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw std::runtime_error("cannot set times of " + file.string() + ": " + std::strerror(errno));
+  }
+}
+
+MilliTimes readFileTimes(const std::filesystem::path& file) {
+  struct stat info {};
+  if (lstat(file.c_str(), &info) != 0) {
+    throw std::runtime_error("cannot read times of " + file.string() + ": " + std::strerror(errno));
+  }
+  return MilliTimes{toMillis(info.st_atim), toMillis(info.st_mtim)};
+}
+
+bool canMakeSymbolicLinks() { return true; }
+bool canLimitFileSize() { return true; }
+bool allowsAnyNameBytes() { return true; }
+
+std::optional<std::string> fullDevicePath() {
+  if (access("/dev/full", W_OK) == 0) return "/dev/full";
+  return std::nullopt;
+}
+
+std::string noSuchEntryText() { return std::strerror(ENOENT); }
+std::string invalidArgumentText() { return std::strerror(EINVAL); }
+
+}  // namespace rak::e2e
