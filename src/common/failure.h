@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,11 +37,11 @@ class Exception : public std::exception {
 
 class Error : public std::exception {
  public:
-  explicit Error(std::string message,
-                 std::source_location where = std::source_location::current())
-      : message_(std::move(message)),
-        sourceUnit_(baseName(where.file_name())),
-        line_(where.line()) {}
+  // The raising place is taken where the failure is constructed (the
+  // builtins serve both g++ and clang, whose std::source_location differ).
+  explicit Error(std::string message, const char* sourceFile = __builtin_FILE(),
+                 unsigned line = __builtin_LINE())
+      : message_(std::move(message)), sourceUnit_(baseName(sourceFile)), line_(line) {}
 
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& message() const noexcept { return message_; }
@@ -63,7 +62,7 @@ class Error : public std::exception {
 
   std::string message_;
   std::string sourceUnit_;
-  std::uint_least32_t line_;
+  unsigned line_;
 };
 
 // An index or slice outside a text or a list.
