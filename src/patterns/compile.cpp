@@ -1,0 +1,140 @@
+// The syntax tree into a program. Every construct falls through to the
+// instruction after it; choices are Split instructions whose first target is
+// the preferred one, so that the order of the threads is the backtracking
+// order. Counted repetitions are written out copy by copy, under a size budget.
+#include <map>
+
+#include "patterns/prog.h"
+#include "patterns/regexp.h"
+
+namespace rak::patterns {
+namespace {
+
+struct Emitter {
+  const SyntaxTree& tree;
+  const Attributes& attributes;
+  Program& prog;
+  std::map<std::array<std::uint64_t, 4>, std::uint32_t> setIndex;
+};
+
+std::uint32_t here(const Emitter& em) { return static_cast<std::uint32_t>(em.prog.insts.size()); }
+
+std::uint32_t addInst(Emitter& em, Op op, std::uint32_t x = 0, std::uint32_t y = 0,
+                      std::uint8_t arg = 0) {
+  if (em.prog.insts.size() >= kMaxProgramSize) throw RegExpException("pattern too large");
+  Inst inst;
+  inst.op = op;
+  inst.arg = arg;
+  inst.x = x;
+  inst.y = y;
+  em.prog.insts.push_back(inst);
+  return here(em) - 1;
+}
+
+void emitBytes(Emitter& em, const ByteSet& set) {
+  if (set.count() == 1) {
+    addInst(em, Op::Byte, 0, 0, set.first());
+    return;
+  }
+  auto [it, fresh] = em.setIndex.try_emplace(set.words, static_cast<std::uint32_t>(em.prog.sets.size()));
+  if (fresh) em.prog.sets.push_back(set);
+  addInst(em, Op::Set, it->second);
+}
+
+void emitAssert(Emitter& em, AssertKind kind) {
+  addInst(em, Op::Assert, 0, 0, static_cast<std::uint8_t>(kind));
+}
+
+void emit(Emitter& em, int index);
+
+void emitAlternate(Emitter& em, const Node& node) {
+  std::vector<std::uint32_t> jumps;
+  for (std::size_t k = 0; k + 1 < node.children.size(); ++k) {
+    std::uint32_t split = addInst(em, Op::Split, here(em) + 1);
+    emit(em, node.children[k]);
+    jumps.push_back(addInst(em, Op::Jmp));
+    em.prog.insts[split].y = here(em);
+  }
+  emit(em, node.children.back());
+  for (auto jump : jumps) em.prog.insts[jump].x = here(em);
+}
+
+// A Split that prefers `body` when greedy and `other` when lazy.
+void setChoice(Inst& split, bool greedy, std::uint32_t body, std::uint32_t other) {
+  split.x = greedy ? body : other;
+  split.y = greedy ? other : body;
+}
+
+void emitRepeat(Emitter& em, const Node& node) {
+  int body = node.children.front();
+  std::uint32_t mandatory = node.min;
+  if (node.max == kUnbounded && mandatory > 0) --mandatory;  // the loop below holds one
+  for (std::uint32_t k = 0; k < mandatory; ++k) emit(em, body);
+  if (node.max == kUnbounded) {
+    if (node.min == 0) {
+      // L: split(body, out); body; jmp L; out:
+      std::uint32_t loop = addInst(em, Op::Split);
+      emit(em, body);
+      addInst(em, Op::Jmp, loop);
+      setChoice(em.prog.insts[loop], node.greedy, loop + 1, here(em));
+    } else {
+      // L: body; split(L, out); out:
+      std::uint32_t loop = here(em);
+      emit(em, body);
+      std::uint32_t split = addInst(em, Op::Split);
+      setChoice(em.prog.insts[split], node.greedy, loop, here(em));
+    }
+    return;
+  }
+  // Each optional copy: split(copy, out); copy; ... out:
+  std::vector<std::uint32_t> splits;
+  for (std::uint32_t k = node.min; k < node.max; ++k) {
+    splits.push_back(addInst(em, Op::Split));
+    emit(em, body);
+  }
+  for (auto split : splits) setChoice(em.prog.insts[split], node.greedy, split + 1, here(em));
+}
+
+void emit(Emitter& em, int index) {
+  const Node& node = em.tree.nodes[static_cast<std::size_t>(index)];
+  switch (node.kind) {
+    case NodeKind::Empty: return;
+    case NodeKind::Bytes: emitBytes(em, node.set); return;
+    case NodeKind::LineStart:
+      emitAssert(em, em.attributes.multiline ? AssertKind::LineStart : AssertKind::TextStart);
+      return;
+    case NodeKind::LineEnd:
+      emitAssert(em, em.attributes.multiline ? AssertKind::LineEnd : AssertKind::TextEnd);
+      return;
+    case NodeKind::WordBoundary: emitAssert(em, AssertKind::WordBoundary); return;
+    case NodeKind::NotWordBoundary: emitAssert(em, AssertKind::NotWordBoundary); return;
+    case NodeKind::BackRef: addInst(em, Op::BackRef, static_cast<std::uint32_t>(node.group)); return;
+    case NodeKind::Group:
+      addInst(em, Op::Open, static_cast<std::uint32_t>(node.group));
+      emit(em, node.children.front());
+      addInst(em, Op::Close, static_cast<std::uint32_t>(node.group));
+      return;
+    case NodeKind::Concat:
+      for (int child : node.children) emit(em, child);
+      return;
+    case NodeKind::Alternate: emitAlternate(em, node); return;
+    case NodeKind::Repeat: emitRepeat(em, node); return;
+  }
+}
+
+}  // namespace
+
+void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog) {
+  prog.groupCount = tree.groupCount;
+  prog.hasBackRefs = tree.hasBackRefs;
+  prog.ignoreCase = attributes.ignoreCase;
+  Emitter em{tree, attributes, prog, {}};
+  addInst(em, Op::Open, 0);
+  emit(em, tree.root);
+  addInst(em, Op::Close, 0);
+  addInst(em, Op::Match);
+  planStarts(tree, attributes, prog);
+  planOnePass(tree, attributes, prog);
+}
+
+}  // namespace rak::patterns

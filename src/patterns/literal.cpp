@@ -1,0 +1,206 @@
+// Where matches can start, and the byte scans that find those places fast:
+// a literal prefix through memchr/memmem, a class of first bytes or a run of
+// class members through a table loop, or word at a time when the class
+// leaves out at most three bytes (as "[^\r\n]" does: CR, LF and NUL).
+#include <algorithm>
+#include <cstring>
+
+#include "patterns/prog.h"
+
+namespace rak::patterns {
+namespace {
+
+const Node& nodeAt(const SyntaxTree& tree, int index) {
+  return tree.nodes[static_cast<std::size_t>(index)];
+}
+
+bool startsAnchored(const SyntaxTree& tree, int index, bool multiline) {
+  const Node& node = nodeAt(tree, index);
+  switch (node.kind) {
+    case NodeKind::LineStart: return !multiline;
+    case NodeKind::Group: return startsAnchored(tree, node.children.front(), multiline);
+    case NodeKind::Concat: return startsAnchored(tree, node.children.front(), multiline);
+    case NodeKind::Repeat:
+      return node.min > 0 && startsAnchored(tree, node.children.front(), multiline);
+    case NodeKind::Alternate:
+      for (int child : node.children)
+        if (!startsAnchored(tree, child, multiline)) return false;
+      return true;
+    default: return false;
+  }
+}
+
+struct FirstBytes {
+  ByteSet set;
+  bool nullable = false;
+  bool unknown = false;  // a back-reference may begin with any byte
+};
+
+FirstBytes firstBytesOf(const SyntaxTree& tree, int index) {
+  const Node& node = nodeAt(tree, index);
+  FirstBytes result;
+  switch (node.kind) {
+    case NodeKind::Bytes: result.set = node.set; return result;
+    case NodeKind::BackRef: result.unknown = true; return result;
+    case NodeKind::Group: return firstBytesOf(tree, node.children.front());
+    case NodeKind::Repeat:
+      if (node.max == 0) {
+        result.nullable = true;
+        return result;
+      }
+      result = firstBytesOf(tree, node.children.front());
+      if (node.min == 0) result.nullable = true;
+      return result;
+    case NodeKind::Concat:
+      result.nullable = true;
+      for (int child : node.children) {
+        FirstBytes part = firstBytesOf(tree, child);
+        result.set.addSet(part.set);
+        result.unknown = result.unknown || part.unknown;
+        if (!part.nullable) {
+          result.nullable = false;
+          break;
+        }
+      }
+      return result;
+    case NodeKind::Alternate:
+      for (int child : node.children) {
+        FirstBytes part = firstBytesOf(tree, child);
+        result.set.addSet(part.set);
+        result.unknown = result.unknown || part.unknown;
+        result.nullable = result.nullable || part.nullable;
+      }
+      return result;
+    default:  // the empty text and the zero-width tests
+      result.nullable = true;
+      return result;
+  }
+}
+
+// Appends the bytes every match of the node begins with; false once the
+// node may go on with something other than fixed bytes.
+bool collectPrefix(const SyntaxTree& tree, int index, std::string& prefix) {
+  const Node& node = nodeAt(tree, index);
+  switch (node.kind) {
+    case NodeKind::Bytes:
+      if (node.set.count() != 1) return false;
+      prefix.push_back(static_cast<char>(node.set.first()));
+      return true;
+    case NodeKind::Empty:
+    case NodeKind::LineStart:
+    case NodeKind::LineEnd:
+    case NodeKind::WordBoundary:
+    case NodeKind::NotWordBoundary: return true;
+    case NodeKind::Group: return collectPrefix(tree, node.children.front(), prefix);
+    case NodeKind::Concat:
+      for (int child : node.children)
+        if (!collectPrefix(tree, child, prefix)) return false;
+      return true;
+    case NodeKind::Repeat:
+      if (node.min > 0) collectPrefix(tree, node.children.front(), prefix);
+      return false;
+    default: return false;
+  }
+}
+
+std::uint64_t broadcast(std::uint8_t b) { return 0x0101010101010101ULL * b; }
+bool hasZeroByte(std::uint64_t v) {
+  return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
+}
+
+}  // namespace
+
+void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& prog) {
+  prog.anchoredStart = startsAnchored(tree, tree.root, attributes.multiline);
+  prog.prefix.clear();
+  collectPrefix(tree, tree.root, prog.prefix);
+  FirstBytes first = firstBytesOf(tree, tree.root);
+  prog.hasFirstBytes = !first.nullable && !first.unknown;
+  prog.firstBytes = first.set;
+  ByteSet others = first.set;
+  others.invert();
+  prog.notFirstBytes = makeRunScanner(others);
+}
+
+RunScanner makeRunScanner(const ByteSet& set) {
+  RunScanner scanner;
+  for (unsigned b = 0; b < 256; ++b) scanner.member[b] = set.has(static_cast<std::uint8_t>(b));
+  ByteSet stops = set;
+  stops.invert();
+  int count = stops.count();
+  if (count <= 3) {
+    scanner.stopCount = count;
+    for (int k = 0; k < count; ++k) {
+      scanner.stop[k] = stops.first();
+      stops.remove(scanner.stop[k]);
+    }
+    for (int k = count; k < 3; ++k) scanner.stop[k] = scanner.stop[0];
+  } else {
+    scanner.stopCount = -1;
+  }
+  return scanner;
+}
+
+std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_t pos,
+                    std::size_t limit) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t end = pos + std::min(limit, text.size() - pos);
+  std::size_t i = pos;
+  if (scanner.stopCount == 0) return end - pos;
+  if (scanner.stopCount > 0) {
+    const std::uint8_t s0 = scanner.stop[0], s1 = scanner.stop[1], s2 = scanner.stop[2];
+    const std::uint64_t m0 = broadcast(s0), m1 = broadcast(s1), m2 = broadcast(s2);
+    while (i + 16 <= end) {
+      std::uint64_t v, w;
+      std::memcpy(&v, bytes + i, 8);
+      std::memcpy(&w, bytes + i + 8, 8);
+      if (hasZeroByte(v ^ m0) || hasZeroByte(v ^ m1) || hasZeroByte(v ^ m2) ||
+          hasZeroByte(w ^ m0) || hasZeroByte(w ^ m1) || hasZeroByte(w ^ m2))
+        break;
+      i += 16;
+    }
+    while (i < end && bytes[i] != s0 && bytes[i] != s1 && bytes[i] != s2) ++i;
+    return i - pos;
+  }
+  const auto& member = scanner.member;
+  while (i + 4 <= end && member[bytes[i]] && member[bytes[i + 1]] && member[bytes[i + 2]] &&
+         member[bytes[i + 3]])
+    i += 4;
+  while (i < end && member[bytes[i]]) ++i;
+  return i - pos;
+}
+
+std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_t pos) {
+  if (pos > text.size()) return std::string_view::npos;
+  bool needsByte = !prog.prefix.empty() || prog.hasFirstBytes;
+  if (pos == text.size()) return needsByte ? std::string_view::npos : pos;
+  if (!prog.prefix.empty()) {
+    std::size_t size = prog.prefix.size();
+    if (text.size() - pos < size) return std::string_view::npos;
+    if (size == 1) {
+      const void* hit = std::memchr(text.data() + pos, prog.prefix[0], text.size() - pos);
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+                 : std::string_view::npos;
+    }
+#if defined(__GLIBC__)
+    const void* hit = ::memmem(text.data() + pos, text.size() - pos, prog.prefix.data(), size);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+               : std::string_view::npos;
+#else
+    return text.find(prog.prefix, pos);
+#endif
+  }
+  if (prog.hasFirstBytes) {
+    if (prog.firstBytes.count() == 1) {
+      const void* hit =
+          std::memchr(text.data() + pos, prog.firstBytes.first(), text.size() - pos);
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+                 : std::string_view::npos;
+    }
+    std::size_t at = pos + scanRun(prog.notFirstBytes, text, pos, text.size() - pos);
+    return at < text.size() ? at : std::string_view::npos;
+  }
+  return pos;
+}
+
+}  // namespace rak::patterns

@@ -1,0 +1,189 @@
+// The compiled form of a pattern: a small program of instructions over
+// bytes, what is known about where its matches can start, and the scratch
+// space of the matchers (kept here so that repeated searches allocate nothing).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "patterns/byteset.h"
+#include "patterns/parse.h"
+
+namespace rak::patterns {
+
+enum class Op : std::uint8_t {
+  Byte,     // the byte `arg`
+  Set,      // one byte of sets[x]
+  Split,    // go on at x, and failing that at y
+  Jmp,      // go on at x
+  Open,     // group x opens here (its start is pending until it closes)
+  Close,    // group x closes here
+  Assert,   // zero-width test `arg` (an AssertKind)
+  BackRef,  // the bytes group x matched
+  Match,
+};
+
+enum class AssertKind : std::uint8_t {
+  TextStart,
+  TextEnd,
+  LineStart,  // offset 0 or right after an LF
+  LineEnd,    // the end or right before an LF
+  WordBoundary,
+  NotWordBoundary,
+};
+
+struct Inst {
+  Op op = Op::Match;
+  std::uint8_t arg = 0;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+};
+
+// Every group g has three slots in a capture array: the pending start of the
+// iteration in progress, and the start and end of the last complete one.
+inline std::size_t pendingSlot(std::size_t g) { return 3 * g; }
+inline std::size_t startSlot(std::size_t g) { return 3 * g + 1; }
+inline std::size_t endSlot(std::size_t g) { return 3 * g + 2; }
+
+// A loop over the members of a byte set, prepared once: word at a time when
+// the set leaves out at most three bytes, else a table loop.
+struct RunScanner {
+  int stopCount = 0;  // bytes outside the set, when at most three
+  std::uint8_t stop[3] = {0, 0, 0};
+  std::array<bool, 256> member{};
+};
+RunScanner makeRunScanner(const ByteSet& set);
+
+// How many bytes from `pos` on, at most `limit`, are members of the set.
+std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_t pos,
+                    std::size_t limit);
+
+// A pattern that is a plain sequence matched in one pass without choices.
+struct OnePassStep {
+  enum class Kind : std::uint8_t { Bytes, Open, Close, Assert } kind = Kind::Bytes;
+  AssertKind test = AssertKind::TextStart;
+  std::uint32_t group = 0;
+  std::uint32_t min = 1;  // Bytes: at least `min` bytes of `set`,
+  std::uint32_t max = 1;  // then as many more as `set` allows, up to `max`
+  ByteSet set;
+  RunScanner scanner;
+};
+
+struct OnePassPlan {
+  bool usable = false;
+  std::vector<OnePassStep> steps;
+  // Bytes consumed before the one step of variable length, which has no
+  // upper bound (hasUnboundedRun), so that a failed attempt may skip ahead.
+  bool hasUnboundedRun = false;
+  std::size_t fixedBeforeRun = 0;
+};
+
+struct PikeThread {
+  std::uint32_t pc;
+  std::uint32_t caps;  // offset of the thread's capture array in the pool
+};
+
+struct PikeList {
+  std::vector<std::uint32_t> mark;  // mark[pc] == generation: pc is on the list
+  std::uint32_t generation = 0;
+  std::vector<PikeThread> threads;
+  std::vector<std::ptrdiff_t> pool;
+};
+
+struct PikeFrame {
+  std::uint32_t pc;      // kRestore: restore slot `slot` to `value`
+  std::uint32_t slot;
+  std::ptrdiff_t value;
+};
+
+struct BacktrackJob {
+  std::uint32_t kind;  // 0: try pc at pos; 1: restore capture slot; 2: restore chain mark
+  std::uint32_t index;  // pc or slot
+  std::ptrdiff_t value;  // pos or old value
+};
+
+struct Scratch {
+  PikeList lists[2];
+  std::vector<PikeFrame> frames;
+  std::vector<std::ptrdiff_t> work;
+  std::vector<std::uint64_t> visited;
+  std::vector<BacktrackJob> jobs;
+  std::vector<std::ptrdiff_t> chain;
+  std::vector<std::ptrdiff_t> result;
+};
+
+struct Program {
+  std::vector<Inst> insts;
+  std::vector<ByteSet> sets;
+  int groupCount = 0;
+  bool hasBackRefs = false;
+  bool ignoreCase = false;
+  // Every match starts at offset 0 (each alternative begins with "^", no "m").
+  bool anchoredStart = false;
+  // Every match begins with these bytes.
+  std::string prefix;
+  // Every match begins with a byte of firstBytes (the pattern cannot match
+  // the empty text).
+  bool hasFirstBytes = false;
+  ByteSet firstBytes;
+  RunScanner notFirstBytes;  // skips to the next possible first byte
+  OnePassPlan onePass;
+  Scratch scratch;
+
+  std::size_t slotCount() const { return 3 * (static_cast<std::size_t>(groupCount) + 1); }
+};
+
+// Instructions a program may hold; a larger pattern is refused.
+inline constexpr std::size_t kMaxProgramSize = 200000;
+
+// Raises RegExpException("pattern too large") past kMaxProgramSize.
+void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
+
+// Fill in anchoredStart, prefix and firstBytes from the tree.
+void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
+// Fill in onePass when the pattern is a sequence without choices.
+void planOnePass(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
+
+// The matchers. Each finds the leftmost match at `from` or later, the one the
+// backtracking order prefers among those that start there, and leaves its
+// capture array (slotCount() slots, -1 where unset) in `caps`. `accelerate`
+// lets a matcher skip to the offsets where a match can start.
+bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+                std::vector<std::ptrdiff_t>& caps);
+bool boundedSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+                   std::vector<std::ptrdiff_t>& caps);
+bool backtrackSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+                     std::vector<std::ptrdiff_t>& caps);
+bool onePassSearch(Program& prog, std::string_view text, std::size_t from,
+                   std::vector<std::ptrdiff_t>& caps);
+
+// Texts up to this many (instruction, offset) pairs go to the bounded backtracker.
+inline constexpr std::size_t kBoundedBudgetBits = 256 * 1024;
+
+// The first offset at `pos` or later where a match may start, or npos.
+std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_t pos);
+
+// The zero-width tests at offset `pos`. Outside the text counts as a
+// non-word byte.
+inline bool assertHolds(AssertKind kind, std::string_view text, std::size_t pos) {
+  auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  switch (kind) {
+    case AssertKind::TextStart: return pos == 0;
+    case AssertKind::TextEnd: return pos == text.size();
+    case AssertKind::LineStart: return pos == 0 || byteAt(pos - 1) == '\n';
+    case AssertKind::LineEnd: return pos == text.size() || byteAt(pos) == '\n';
+    case AssertKind::WordBoundary:
+    case AssertKind::NotWordBoundary: {
+      bool before = pos > 0 && isWordByte(byteAt(pos - 1));
+      bool after = pos < text.size() && isWordByte(byteAt(pos));
+      return (before != after) == (kind == AssertKind::WordBoundary);
+    }
+  }
+  return false;
+}
+
+}  // namespace rak::patterns

@@ -1,0 +1,200 @@
+// The pattern object, the choice of matcher for a search, and the four
+// operations on texts: split, find, replace (with the $ references of the
+// replacement text) and visit every match.
+#include "patterns/regexp.h"
+
+#include "patterns/parse.h"
+#include "patterns/prog.h"
+#include "patterns/strategies.h"
+
+namespace rak::patterns {
+namespace {
+
+bool searchAutomatic(Program& prog, std::string_view text, std::size_t from,
+                     std::vector<std::ptrdiff_t>& caps) {
+  if (from > text.size()) return false;
+  if (prog.hasBackRefs) return backtrackSearch(prog, text, from, true, caps);
+  if (prog.onePass.usable) return onePassSearch(prog, text, from, caps);
+  std::size_t width = text.size() - from + 1;
+  if (width <= kBoundedBudgetBits / prog.insts.size())
+    return boundedSearch(prog, text, from, true, caps);
+  return pikeSearch(prog, text, from, true, caps);
+}
+
+bool searchBy(Program& prog, Strategy strategy, std::string_view text, std::size_t from,
+              std::vector<std::ptrdiff_t>& caps) {
+  if (prog.hasBackRefs && strategy != Strategy::Automatic)
+    return backtrackSearch(prog, text, from, false, caps);
+  switch (strategy) {
+    case Strategy::Automatic: return searchAutomatic(prog, text, from, caps);
+    case Strategy::PikeVm: return pikeSearch(prog, text, from, false, caps);
+    case Strategy::BoundedBacktrack: return boundedSearch(prog, text, from, false, caps);
+    case Strategy::Backtrack: return backtrackSearch(prog, text, from, false, caps);
+  }
+  return false;
+}
+
+void setSpans(const std::vector<std::ptrdiff_t>& caps, bool found,
+              std::vector<regmatch_t>& matches) {
+  for (std::size_t g = 0; g < matches.size(); ++g) {
+    std::ptrdiff_t start = found ? caps[startSlot(g)] : -1;
+    matches[g] = start < 0 ? regmatch_t{-1, -1} : regmatch_t{start, caps[endSlot(g)]};
+  }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Appends the expansion of `replacement` for the current match of `re`.
+void expandReplacement(const RegExp& re, std::string_view replacement, std::string& out) {
+  const std::string_view text = re.text();
+  const regmatch_t whole = re.matches()[0];
+  std::size_t i = 0;
+  while (i < replacement.size()) {
+    char c = replacement[i];
+    if (c != '$' || i + 1 == replacement.size()) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    char next = replacement[i + 1];
+    if (next == '&') {
+      out.append(re.matchText(0));
+      i += 2;
+    } else if (next == '`') {
+      out.append(text.substr(0, static_cast<std::size_t>(whole.rm_so)));
+      i += 2;
+    } else if (next == '\'') {
+      out.append(text.substr(static_cast<std::size_t>(whole.rm_eo)));
+      i += 2;
+    } else if (isDigit(next)) {
+      std::size_t digits = 1;
+      std::size_t number = static_cast<std::size_t>(next - '0');
+      if (i + 2 < replacement.size() && isDigit(replacement[i + 2])) {
+        number = number * 10 + static_cast<std::size_t>(replacement[i + 2] - '0');
+        digits = 2;
+      }
+      if (number == 0) {
+        out.append(replacement.substr(i, 1 + digits));  // "$0" and "$00" stay as they are
+      } else if (number <= re.groupCount()) {
+        out.append(re.matchText(number));
+      }
+      i += 1 + digits;
+    } else {
+      out.append(replacement.substr(i, 2));
+      i += 2;
+    }
+  }
+}
+
+}  // namespace
+
+RegExp::RegExp(std::string_view pattern, std::string_view attributes) : pattern_(pattern) {
+  Attributes parsed = parseAttributes(attributes);
+  global_ = parsed.global;
+  ignoreCase_ = parsed.ignoreCase;
+  multiline_ = parsed.multiline;
+  SyntaxTree tree = parsePattern(pattern, parsed.ignoreCase);
+  program_ = std::make_unique<Program>();
+  compileProgram(tree, parsed, *program_);
+  matches_.assign(program_->groupCount + 1, regmatch_t{-1, -1});
+}
+
+RegExp::~RegExp() = default;
+RegExp::RegExp(RegExp&&) noexcept = default;
+RegExp& RegExp::operator=(RegExp&&) noexcept = default;
+
+std::size_t RegExp::groupCount() const noexcept {
+  return static_cast<std::size_t>(program_->groupCount);
+}
+
+bool RegExp::search(std::string_view text, std::size_t from) {
+  return searchWith(*this, Strategy::Automatic, text, from);
+}
+
+std::string_view RegExp::matchText(std::size_t index) const noexcept {
+  if (index >= matches_.size() || matches_[index].rm_so < 0) return {};
+  const regmatch_t span = matches_[index];
+  return text_.substr(static_cast<std::size_t>(span.rm_so),
+                      static_cast<std::size_t>(span.rm_eo - span.rm_so));
+}
+
+bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_t from) {
+  re.text_ = text;
+  Program& prog = *re.program_;
+  std::vector<std::ptrdiff_t>& caps = prog.scratch.result;
+  bool found = from <= text.size() && searchBy(prog, strategy, text, from, caps);
+  setSpans(caps, found, re.matches_);
+  return found;
+}
+
+std::vector<std::string_view> splitOnPattern(std::string_view text, std::string_view pattern,
+                                             std::string_view attributes) {
+  RegExp re(pattern, attributes);
+  std::vector<std::string_view> pieces;
+  if (text.empty()) {
+    if (!re.search(text, 0)) pieces.push_back(text);
+    return pieces;
+  }
+  std::size_t piece = 0;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    if (!re.search(text, from)) break;  // no later search finds one either
+    const regmatch_t match = re.matches()[0];
+    const auto start = static_cast<std::size_t>(match.rm_so);
+    const auto end = static_cast<std::size_t>(match.rm_eo);
+    if (end == piece) {
+      ++from;  // an empty match where the piece begins cuts nothing
+      continue;
+    }
+    pieces.push_back(text.substr(piece, start - piece));
+    for (std::size_t g = 1; g <= re.groupCount(); ++g) pieces.push_back(re.matchText(g));
+    piece = from = end;
+  }
+  pieces.push_back(text.substr(piece));
+  return pieces;
+}
+
+std::int64_t findPattern(std::string_view text, std::string_view pattern,
+                         std::string_view attributes) {
+  RegExp re(pattern, attributes);
+  if (!re.search(text, 0)) return -1;
+  return static_cast<std::int64_t>(re.matches()[0].rm_so);
+}
+
+std::string replacePattern(std::string_view text, std::string_view pattern,
+                           std::string_view replacement, std::string_view attributes) {
+  RegExp re(pattern, attributes);
+  std::string result;
+  std::size_t copied = 0;
+  std::size_t from = 0;
+  while (from <= text.size() && re.search(text, from)) {
+    const regmatch_t match = re.matches()[0];
+    const auto start = static_cast<std::size_t>(match.rm_so);
+    const auto end = static_cast<std::size_t>(match.rm_eo);
+    if (result.capacity() == 0) result.reserve(text.size());
+    result.append(text.substr(copied, start - copied));
+    expandReplacement(re, replacement, result);
+    copied = end;
+    if (!re.global()) break;
+    // After an empty match the next search starts one byte on, so that no
+    // match is found (and replaced) twice.
+    from = end == start ? end + 1 : end;
+  }
+  if (copied == 0 && result.empty()) return std::string(text);
+  result.append(text.substr(copied));
+  return result;
+}
+
+void forEachMatch(std::string_view text, std::string_view pattern, const MatchVisitor& visitor,
+                  std::string_view attributes) {
+  RegExp re(pattern, attributes);
+  std::size_t from = 0;
+  while (from <= text.size() && re.search(text, from)) {
+    const regmatch_t match = re.matches()[0];
+    if (!visitor(re.matchText(0))) return;
+    const auto end = static_cast<std::size_t>(match.rm_eo);
+    from = match.rm_eo == match.rm_so ? end + 1 : end;  // never stand still on an empty match
+  }
+}
+
+}  // namespace rak::patterns
