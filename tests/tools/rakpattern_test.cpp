@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
   if (toolPath.empty())
     toolPath = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "rakpattern")
                    .string();
-  if (!std::filesystem::exists(toolPath)) {
+  if (!GTEST_FLAG_GET(list_tests) && !std::filesystem::exists(toolPath)) {
     std::fprintf(stderr, "rakpattern not found at %s; pass --rakpattern=PATH\n",
                  toolPath.c_str());
     return 2;
