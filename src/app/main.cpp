@@ -1,0 +1,16 @@
+// rakconv: converts the cached download records listed in ./target.txt into
+// plain files, as ./setting.txt says. Arguments are ignored.
+#include "app/toplevel.h"
+#include "fs/path.h"
+#include "run/console.h"
+#include "run/driver.h"
+
+int main() {
+  rak::app::installFaultHandler();
+  // Returning (rather than exiting here) lets the console stream be written
+  // out at exit, after a failure report.
+  return rak::app::runReportingFailures([] {
+    rak::fs::startFileServices();
+    rak::run::runConversion(rak::run::standardConsole());
+  });
+}

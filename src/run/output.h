@@ -1,0 +1,34 @@
+// The converted file: its name, built from the record's URL and referring
+// page, its contents and its times.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fs/times.h"
+#include "run/error_log.h"
+
+namespace rak::run {
+
+// The last piece of the URL without the bytes / : * ? " > < | , ;
+std::string outputFilePart(std::string_view url);
+
+// The third-last and second-last pieces of the referring page and the file
+// part, joined by "_"; a missing piece counts as empty. Then every backslash
+// and colon becomes "_": the URL and the referring page come from the
+// download, and the name must stay one plain name inside the output folder
+// (no drive, no root, no climbing, no alternate data stream).
+std::string outputName(std::string_view url, std::string_view referer);
+
+// joinPath(outputBase, outputName(url, referer)).
+std::string outputPath(std::string_view outputBase, std::string_view url,
+                       std::string_view referer);
+
+// Creates (or empties) the file at `path`, writes `body` with one write and
+// gives it the record's last-access and last-write times. A file that cannot
+// be created, or whose write comes up short, is logged; a short file is
+// removed again and gets no times. A failure to set the times is not caught.
+void writeConvertedFile(std::string_view path, std::string_view body,
+                        const fs::FileTimes& recordTimes, ErrorLog& log);
+
+}  // namespace rak::run

@@ -1,0 +1,112 @@
+#include "run/record.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "patterns/regexp.h"
+
+namespace rak::run {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kHeaderKeys = {"ContentType", "LastModified", "URL",
+                                                         "Referer"};
+
+std::string_view asView(std::span<const char> bytes) { return {bytes.data(), bytes.size()}; }
+
+// Makes room for one more block after the bytes read so far: the file may
+// have grown since its size was asked.
+void reserveBlock(RecordBytes& record) {
+  if (record.capacity - record.length >= kRecordBlockSize) return;
+  std::size_t capacity = std::max(record.capacity * 2, record.length + kRecordBlockSize);
+  auto storage = std::make_unique_for_overwrite<char[]>(capacity);
+  if (record.length > 0) std::memcpy(storage.get(), record.storage.get(), record.length);
+  record.storage = std::move(storage);
+  record.capacity = capacity;
+}
+
+}  // namespace
+
+RecordBytes readRecordBytes(fs::File& file) {
+  RecordBytes record;
+  std::int64_t size = file.size();
+  // One block more than the size, so that the read which reaches the end
+  // still has a whole block of room.
+  record.capacity = static_cast<std::size_t>(std::max<std::int64_t>(size, 0)) + kRecordBlockSize;
+  record.storage = std::make_unique_for_overwrite<char[]>(record.capacity);
+  while (!file.atEnd()) {
+    reserveBlock(record);
+    std::size_t count = file.read(record.storage.get() + record.length, kRecordBlockSize);
+    if (count == 0) break;
+    record.length += count;
+  }
+  return record;
+}
+
+std::optional<std::span<char>> recordText(RecordBytes& record) {
+  if (record.length < kRecordPrefixSize) return std::nullopt;
+  return record.bytes().subspan(kRecordPrefixSize);
+}
+
+std::optional<std::string> findStatus(std::string_view text) {
+  if (patterns::findPattern(text, "STATUS=") < 0) return std::nullopt;
+  std::string_view last;
+  patterns::forEachMatch(text, "STATUS=[^\r\n]+", [&last](std::string_view match) {
+    last = match;
+    return true;
+  });
+  return std::string(last);
+}
+
+std::string headerValue(std::string_view text, std::string_view key) {
+  std::string keyAndEquals = std::string(key) + "=";
+  std::string_view last;
+  patterns::forEachMatch(text, keyAndEquals + "[^\r\n]+", [&last](std::string_view match) {
+    last = match;
+    return true;
+  });
+  if (last.empty()) return {};
+  return patterns::replacePattern(last, keyAndEquals, "");
+}
+
+RecordHeader readHeader(std::string_view text) {
+  RecordHeader header;
+  header.contentType = headerValue(text, kHeaderKeys[0]);
+  header.lastModified = headerValue(text, kHeaderKeys[1]);
+  header.url = headerValue(text, kHeaderKeys[2]);
+  header.referer = headerValue(text, kHeaderKeys[3]);
+  return header;
+}
+
+void logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header) {
+  const std::array<const std::string*, 4> values = {&header.contentType, &header.lastModified,
+                                                    &header.url, &header.referer};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i]->empty()) logMissingHeaderValue(log, path, kHeaderKeys[i]);
+  }
+}
+
+std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern) {
+  patterns::RegExp expression(pattern);
+  if (!expression.search(asView(text), 0)) return text;
+  const patterns::regmatch_t match = expression.matches()[0];
+  const auto start = static_cast<std::size_t>(match.rm_so);
+  const auto length = static_cast<std::size_t>(match.rm_eo - match.rm_so);
+  std::memmove(text.data() + length, text.data(), start);
+  return text.subspan(length);
+}
+
+std::span<char> removeHeaderLines(std::span<char> text) {
+  for (std::string_view key : kHeaderKeys) {
+    text = removeFirstMatch(text, std::string(key) + "=([^\r\n]+)\r\n");
+  }
+  return text;
+}
+
+bool bodyLooksLikeHtml(std::string_view body) {
+  return patterns::findPattern(body.substr(0, kHtmlTestLength), "html", "i") >= 0;
+}
+
+}  // namespace rak::run

@@ -1,0 +1,78 @@
+// Reading one record file and the checks that decide whether it is converted.
+//
+// A record file is a four-byte prefix, then the record text: header lines
+// ("ContentType=", "LastModified=", "URL=", "Referer=", and "STATUS=" for a
+// failed download) followed by the downloaded bytes. Every search runs over
+// the whole record text, header and body alike.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "fs/file.h"
+#include "run/error_log.h"
+
+namespace rak::run {
+
+inline constexpr std::size_t kRecordBlockSize = 1000;
+inline constexpr std::size_t kRecordPrefixSize = 4;
+inline constexpr std::size_t kHtmlTestLength = 10;
+
+// The bytes of a record file, read into one buffer that is sized from the
+// file's size so that no block is copied twice.
+struct RecordBytes {
+  std::unique_ptr<char[]> storage;
+  std::size_t capacity = 0;
+  std::size_t length = 0;  // bytes read
+
+  std::span<char> bytes() { return {storage.get(), length}; }
+};
+
+struct RecordHeader {
+  std::string contentType;
+  std::string lastModified;
+  std::string url;
+  std::string referer;
+};
+
+// Reads `file` in blocks of 1000 bytes while it is not at its end; a failed
+// read counts as the end.
+RecordBytes readRecordBytes(fs::File& file);
+
+// The record text: the bytes after the four-byte prefix; nullopt when the
+// file is shorter than the prefix.
+std::optional<std::span<char>> recordText(RecordBytes& record);
+
+// The status of a failed download: the text of the last "STATUS=" line, key
+// included, up to the first CR, LF or NUL (empty when no "STATUS=" is followed
+// by such a byte); nullopt when the text holds no "STATUS=" at all.
+std::optional<std::string> findStatus(std::string_view text);
+
+// The value of the last "key=" line anywhere in the text, cut before the first
+// CR, LF or NUL; empty when there is none.
+std::string headerValue(std::string_view text, std::string_view key);
+
+RecordHeader readHeader(std::string_view text);
+
+// A warning line for each empty value, in the order of the keys.
+void logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header);
+
+// Removes the first match of `pattern` from `text`, as replacePattern with an
+// empty replacement does, but in place: the bytes before the match move
+// forward over it, so the text now starts later in the same buffer and the
+// long body behind a header line is never copied.
+std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern);
+
+// The body: the text without the first well-formed line ("key=", at least one
+// byte, CR LF) of each of the four keys, removed in the order of the keys.
+std::span<char> removeHeaderLines(std::span<char> text);
+
+// True when "html", in any letter case, starts within the first 10 bytes of
+// the body (within the whole body when it is shorter).
+bool bodyLooksLikeHtml(std::string_view body);
+
+}  // namespace rak::run

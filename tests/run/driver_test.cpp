@@ -1,0 +1,230 @@
+#include "run/driver.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "pipe_capture.h"
+#include "temp_folder.h"
+
+namespace rak::run {
+namespace {
+
+using namespace std::string_literals;
+using testing::readFile;
+using testing::writeFile;
+
+class DriverTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    pipe_ = testing::openPipe();
+    openConsole(*console_, pipe_.writeEnd);
+  }
+  void TearDown() override {
+    testing::closePipe(pipe_);
+    TempFolderTest::TearDown();
+  }
+
+  std::string consoleBytes() {
+    consoleFlush(*console_);
+    return testing::drain(pipe_);
+  }
+
+  testing::Pipe pipe_;
+  std::unique_ptr<ConsoleStream> console_ = std::make_unique<ConsoleStream>();
+};
+
+// ---- the output folder
+
+TEST_F(DriverTest, AMissingOutputFolderIsCreated) {
+  ensureOutputFolder({"", ".\\out\\conv"}, *console_);
+  EXPECT_TRUE(std::filesystem::is_directory("out/conv"));
+  EXPECT_EQ(consoleBytes(), "");
+}
+
+TEST_F(DriverTest, AnExistingNameIsLeftAlone) {
+  writeFile("out", "a file");
+  ensureOutputFolder({"", "out"}, *console_);
+  EXPECT_EQ(readFile("out"), "a file");
+  EXPECT_EQ(consoleBytes(), "");
+}
+
+// The folder is made as the parent of "out/", then making "out/" itself fails.
+TEST_F(DriverTest, AFailedCreationIsToldAndTheRunGoesOn) {
+  ensureOutputFolder({"", "out/"}, *console_);
+  EXPECT_TRUE(std::filesystem::is_directory("out"));
+  EXPECT_EQ(consoleBytes(), "Exception occured at mkdirRecurse\r\n");
+}
+
+// ---- the error log
+
+TEST_F(DriverTest, TheLogIsWrittenWhole) {
+  std::filesystem::create_directory("out");
+  writeErrorLog({"EROOR: [a] RAK File Open Error\r\n"}, {"", ".\\out"}, *console_);
+  EXPECT_EQ(readFile("out/errorlog.txt"), "EROOR: [a] RAK File Open Error\r\n");
+  EXPECT_EQ(consoleBytes(), "");
+}
+
+TEST_F(DriverTest, AnEmptyLogLeavesAnOlderOneAlone) {
+  std::filesystem::create_directory("out");
+  writeFile("out/errorlog.txt", "older");
+  writeErrorLog({}, {"", ".\\out"}, *console_);
+  EXPECT_EQ(readFile("out/errorlog.txt"), "older");
+}
+
+TEST_F(DriverTest, ALogThatCannotBeCreatedIsTold) {
+  writeErrorLog({"x\r\n"}, {"", ".\\missing"}, *console_);
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+  EXPECT_EQ(consoleBytes(), "LOG File Create Error: .\\missing\\errorlog.txt\r\r\n\r\n");
+}
+
+// A file-size limit makes the write come up short, as a full disk does.
+TEST_F(DriverTest, ALogWriteThatComesUpShortIsTold) {
+  std::filesystem::create_directory("out");
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = previous;
+  limited.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  writeErrorLog({std::string(100, 'x')}, {"", "out"}, *console_);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(consoleBytes(), "LOG File Write Error: out\\errorlog.txt\r\r\n\r\n");
+}
+
+// ---- one record
+
+const std::string kHeader =
+    "ContentType=image/png\r\nLastModified=then\r\nURL=http://h/i/f.png\r\n"
+    "Referer=http://h/d/p.html\r\n";
+
+struct RecordCase {
+  std::string name;
+  std::string file;
+  std::string log;         // "[P]" stands for the record path
+  std::string outputName;  // the one file expected in the output folder; "" for none
+  std::string output;      // its bytes
+};
+
+class ConvertRecordTest : public DriverTest, public ::testing::WithParamInterface<RecordCase> {};
+
+std::string withPath(std::string text, const std::string& path) {
+  for (std::size_t at; (at = text.find("[P]")) != std::string::npos;) {
+    text.replace(at + 1, 1, path);
+  }
+  return text;
+}
+
+std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_P(ConvertRecordTest, LogsAndWrites) {
+  const RecordCase& c = GetParam();
+  std::filesystem::create_directory("out");
+  writeFile("record.dat", c.file);
+  ErrorLog log;
+  convertRecord("record.dat", {"", "out"}, log);
+  EXPECT_EQ(log.text, withPath(c.log, "record.dat"));
+  if (c.outputName.empty()) {
+    EXPECT_EQ(folderEntries("out"), std::vector<std::string>{});
+  } else {
+    EXPECT_EQ(folderEntries("out"), std::vector<std::string>{c.outputName});
+    EXPECT_EQ(readFile("out/" + c.outputName), c.output);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ConvertRecordTest,
+    ::testing::Values(
+        RecordCase{"Accepted", "\x01\x02\x03\x04" + kHeader + "\x89PNG\r\n\x1a\n\0\0"s, "",
+                   "h_d_f.png", "\x89PNG\r\n\x1a\n\0\0"s},
+        RecordCase{"TooShort", "abc", "ERROR: [P] RAK File Too Short\r\n", "", ""},
+        RecordCase{"OnlyThePrefix", "abcd",
+                   "WARNING: [P] RAK Contains No ContentType\r\n"
+                   "WARNING: [P] RAK Contains No LastModified\r\n"
+                   "WARNING: [P] RAK Contains No URL\r\n"
+                   "WARNING: [P] RAK Contains No Referer\r\n",
+                   "__", ""},
+        RecordCase{"ShortBody", "abcd" + kHeader + "GIF89", "", "h_d_f.png", "GIF89"},
+        RecordCase{"ShortHtmlBody", "abcd" + kHeader + "<html>",
+                   "ERROR: [P] RAK Contains HTML\r\n", "", ""},
+        RecordCase{"Status", "abcd" + kHeader + "STATUS=404\r\nbody",
+                   "EROOR: [P] RAK File Error STATUS=404\r\n", "", ""},
+        RecordCase{"EmptyStatus", "abcd" + kHeader + "STATUS=\r\nbody",
+                   "EROOR: [P] RAK File Error \r\n", "", ""},
+        RecordCase{"Html", "abcd" + kHeader + "<HTML><body>", "ERROR: [P] RAK Contains HTML\r\n",
+                   "", ""},
+        RecordCase{"Doctype", "abcd" + kHeader + "<!DOCTYPE html>", "", "h_d_f.png",
+                   "<!DOCTYPE html>"},
+        RecordCase{"MissingKeys", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody bytes",
+                   "WARNING: [P] RAK Contains No ContentType\r\n"
+                   "WARNING: [P] RAK Contains No LastModified\r\n",
+                   "_a_f.png", "body bytes"},
+        RecordCase{"ColonInHost", "abcdURL=u/f.png\r\nReferer=s://h:81/d/p\r\nLastModified=x\r\n"
+                   "ContentType=y\r\n0123456789",
+                   "", "h_81_d_f.png", "0123456789"}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+
+TEST_F(DriverTest, TheConvertedFileGetsTheRecordTimes) {
+  std::filesystem::create_directory("out");
+  writeFile("record.dat", "abcd" + kHeader + "0123456789");
+  const timespec times[2] = {{1'600'000'000, 123'000'000}, {1'500'000'000, 456'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "record.dat", times, 0), 0);
+  ErrorLog log;
+  convertRecord("record.dat", {"", "out"}, log);
+  struct stat status {};
+  ASSERT_EQ(::stat("out/h_d_f.png", &status), 0);
+  EXPECT_EQ(status.st_atim.tv_sec, 1'600'000'000);
+  EXPECT_EQ(status.st_atim.tv_nsec, 123'000'000);
+  EXPECT_EQ(status.st_mtim.tv_sec, 1'500'000'000);
+  EXPECT_EQ(status.st_mtim.tv_nsec, 456'000'000);
+}
+
+TEST_F(DriverTest, AFolderListedAsARecordCannotBeOpened) {
+  std::filesystem::create_directory("folder.dat");
+  ErrorLog log;
+  convertRecord("folder.dat", {"", "out"}, log);
+  EXPECT_EQ(log.text, "EROOR: [folder.dat] RAK File Open Error\r\n");
+}
+
+TEST_F(DriverTest, AMissingRecordEndsTheRun) {
+  ErrorLog log;
+  EXPECT_THROW(convertRecord("missing.dat", {"", "out"}, log), Exception);
+}
+
+// ---- the whole run
+
+TEST_F(DriverTest, ARunConvertsTheListedRecordsAndWritesTheLog) {
+  writeFile("setting.txt", "rakbase=cache\r\noutbase=conv\r\n");
+  writeFile("target.txt", "a.dat\r\nmissing-folder\r\n\r\n");
+  std::filesystem::create_directories("cache/missing-folder");
+  writeFile("cache/a.dat", "abcd" + kHeader + "0123456789");
+  runConversion(*console_);
+  EXPECT_EQ(readFile("conv/h_d_f.png"), "0123456789");
+  EXPECT_EQ(readFile("conv/errorlog.txt"),
+            "EROOR: [cache\\missing-folder] RAK File Open Error\r\n");
+  EXPECT_EQ(consoleBytes(), "");
+}
+
+TEST_F(DriverTest, AMissingTargetListEndsTheRunAfterTheFolderIsMade) {
+  writeFile("setting.txt", "outbase=conv\r\n");
+  EXPECT_THROW(runConversion(*console_), Exception);
+  EXPECT_TRUE(std::filesystem::is_directory("conv"));
+}
+
+}  // namespace
+}  // namespace rak::run

@@ -1,0 +1,127 @@
+#include "run/output.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fs/times.h"
+#include "temp_folder.h"
+
+namespace rak::run {
+namespace {
+
+struct NameCase {
+  std::string url;
+  std::string referer;
+  std::string name;
+};
+
+class OutputNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputNameTest, IsOnePlainName) {
+  EXPECT_EQ(outputName(GetParam().url, GetParam().referer), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputNameTest,
+    ::testing::Values(
+        NameCase{"http://h/img/f.jpg", "http://h/d/p.html", "h_d_f.jpg"},
+        NameCase{"u1/u2/f.jpg", "p1/p2/p3/p4", "p2_p3_f.jpg"},
+        NameCase{"f.jpg", "a/b/c", "a_b_f.jpg"},
+        NameCase{"u/f", "s://h/p", "_h_f"},
+        NameCase{"u/f", "s://h/", "_h_f"},
+        NameCase{"u/", "s://h/d/p", "h_d_"},
+        NameCase{"u/page.cgi?a=1,b", "s://h/d/p", "h_d_page.cgia=1b"},
+        NameCase{"u/a*b\"c<d>e|f;g", "s://h/d/p", "h_d_abcdefg"},
+        // Backslashes and colons, wherever they come from, become "_".
+        NameCase{"u/f.jpg", "s://h:81/d/p", "h_81_d_f.jpg"},
+        NameCase{"u/f.jpg", "s://h", "s___f.jpg"},
+        NameCase{"u/a\\b.jpg", "s://h/d/p", "h_d_a_b.jpg"},
+        NameCase{"u/f.jpg", "\\\\srv\\x/..\\..\\d/p", "__srv_x_.._.._d_f.jpg"},
+        NameCase{"u/f.jpg", "C:/d/p", "C__d_f.jpg"},
+        NameCase{"u/f.jpg", "s://C:\\d/p", "_C__d_f.jpg"},
+        NameCase{"u/f.jpg:stream", "s://h/d/p", "h_d_f.jpgstream"},
+        // Missing pieces of a short referring page count as empty.
+        NameCase{"u/f.jpg", "a/b", "_a_f.jpg"},
+        NameCase{"u/f.jpg", "ab", "__f.jpg"},
+        NameCase{"u/f.jpg", "", "__f.jpg"},
+        NameCase{"", "", "__"}));
+
+struct PathCase {
+  std::string outputBase;
+  std::string path;
+};
+
+class OutputPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(OutputPathTest, StaysInTheOutputFolder) {
+  EXPECT_EQ(outputPath(GetParam().outputBase, "u/f.jpg", "s://h:81/d/p"), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OutputPathTest,
+                         ::testing::Values(PathCase{".\\out", ".\\out\\h_81_d_f.jpg"},
+                                           PathCase{"D:\\conv", "D:\\conv\\h_81_d_f.jpg"},
+                                           PathCase{"D:", "D:h_81_d_f.jpg"},
+                                           PathCase{"out/", "out/\\h_81_d_f.jpg"}));
+
+// ---- writing
+
+class ConvertedFileTest : public testing::TempFolderTest {
+ protected:
+  static constexpr fs::FileTimes kRecordTimes{1000, 1'600'000'000'123, 1'500'000'000'456};
+
+  static std::int64_t millis(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
+  }
+};
+
+TEST_F(ConvertedFileTest, HoldsTheBodyAndTheRecordTimes) {
+  ErrorLog log;
+  writeConvertedFile("a.bin", std::string("body\0\xff", 6), kRecordTimes, log);
+  // The times first: reading the file may move its last-access time.
+  struct stat status {};
+  ASSERT_EQ(::stat("a.bin", &status), 0);
+  EXPECT_EQ(millis(status.st_mtim), kRecordTimes.lastWriteTime);
+  EXPECT_EQ(millis(status.st_atim), kRecordTimes.lastAccessTime);
+  EXPECT_EQ(testing::readFile("a.bin"), std::string("body\0\xff", 6));
+  EXPECT_EQ(log.text, "");
+}
+
+TEST_F(ConvertedFileTest, AnExistingFileIsRewritten) {
+  testing::writeFile("a.bin", "a much longer older content");
+  ErrorLog log;
+  writeConvertedFile("a.bin", "new", kRecordTimes, log);
+  EXPECT_EQ(testing::readFile("a.bin"), "new");
+}
+
+TEST_F(ConvertedFileTest, AFileThatCannotBeCreatedIsLogged) {
+  ErrorLog log;
+  writeConvertedFile("missing\\a.bin", "body", kRecordTimes, log);
+  EXPECT_EQ(log.text, "ERROR: [missing\\a.bin] CONVED File Open Error\r\n");
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+}
+
+// A file-size limit makes the write come up short, as a full disk does.
+TEST_F(ConvertedFileTest, AShortWriteIsLoggedAndTheFileRemoved) {
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = previous;
+  limited.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+  ErrorLog log;
+  writeConvertedFile("big.bin", std::string(5000, 'x'), kRecordTimes, log);
+
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(log.text, "ERROR: [big.bin] CONVED File Write Error\r\n");
+  EXPECT_FALSE(std::filesystem::exists("big.bin"));
+}
+
+}  // namespace
+}  // namespace rak::run

@@ -1,0 +1,97 @@
+#include "run/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "temp_folder.h"
+
+namespace rak::run {
+namespace {
+
+struct SettingsCase {
+  std::string text;
+  std::string recordBase;
+  std::string outputBase;
+};
+
+class SettingsTextTest : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsTextTest, GivesTheFolders) {
+  const SettingsCase& c = GetParam();
+  const RunSettings settings = parseSettings(c.text);
+  EXPECT_EQ(settings.recordBase, c.recordBase);
+  EXPECT_EQ(settings.outputBase, c.outputBase);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsTextTest,
+    ::testing::Values(
+        SettingsCase{"rakbase=C:\\cache", "C:\\cache", ".\\out"},
+        SettingsCase{"rakbase=C:\\cache\\", "C:\\cache\\", ".\\out"},
+        SettingsCase{"outbase=D:\\conv", "", "D:\\conv"},
+        SettingsCase{"outbase=D:\\conv\\", "", "D:\\conv"},
+        SettingsCase{"outbase=D:\\conv\\\\", "", "D:\\conv\\"},
+        SettingsCase{"outbase=", "", ".\\out"},
+        SettingsCase{"outbase=out/", "", "out/"},
+        SettingsCase{"outbase=\\", "", ".\\out"},
+        SettingsCase{"", "", ".\\out"},
+        // Keys count only at the first byte, case-sensitive, outside comments.
+        SettingsCase{"#rakbase=X\r\n rakbase=X\r\nRAKBASE=X\r\nxoutbase=Y", "", ".\\out"},
+        // A later line wins, an empty value included.
+        SettingsCase{"rakbase=A\r\nrakbase=B\r\n", "B", ".\\out"},
+        SettingsCase{"outbase=A\r\noutbase=\r\n", "", ".\\out"},
+        // Any mix of CR and LF ends a line; values keep their blanks.
+        SettingsCase{"\n\r\nrakbase= a b \routbase=o \n\n", " a b ", "o "},
+        // A backslash before the line break is the value's last byte.
+        SettingsCase{"outbase=o\\\r\nrakbase=r\\\r\n", "r\\", "o"},
+        SettingsCase{"outbase=o\\ ", "", "o\\ "}));
+
+struct TargetCase {
+  std::string text;
+  std::string recordBase;
+  std::vector<std::string> paths;
+};
+
+class TargetListTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(TargetListTest, NamesTheRecords) {
+  const TargetCase& c = GetParam();
+  EXPECT_EQ(recordPaths(c.text, c.recordBase), c.paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, TargetListTest,
+    ::testing::Values(
+        TargetCase{"", "C:\\cache", {}},
+        TargetCase{"\r\n\n\r", "C:\\cache", {}},
+        TargetCase{"a.dat\r\n\r\nsub\\b.dat\r\n", "C:\\cache",
+                   {"C:\\cache\\a.dat", "C:\\cache\\sub\\b.dat"}},
+        TargetCase{" a.dat \n", "", {" a.dat "}},
+        TargetCase{"D:\\x\\a.dat\n\\root.dat", "cache", {"D:\\x\\a.dat", "\\root.dat"}},
+        TargetCase{"a.dat", "C:\\cache\\", {"C:\\cache\\a.dat"}}));
+
+using LoadSettingsTest = testing::TempFolderTest;
+
+TEST_F(LoadSettingsTest, ReadsTheSettingsFileOfTheCurrentFolder) {
+  testing::writeFile("setting.txt", "# folders\r\nrakbase=cache\r\noutbase=conv\\\r\n");
+  const RunSettings settings = loadSettings();
+  EXPECT_EQ(settings.recordBase, "cache");
+  EXPECT_EQ(settings.outputBase, "conv");
+}
+
+TEST_F(LoadSettingsTest, AMissingSettingsFileRaises) {
+  try {
+    loadSettings();
+    FAIL() << "no failure";
+  } catch (const Exception& failure) {
+    EXPECT_EQ(failure.reportText(),
+              "rak::fs::FileException: Cannot open file to read: ./setting.txt: "
+              "No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace rak::run
