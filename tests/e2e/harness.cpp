@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -188,6 +189,7 @@ std::map<std::string, NanoTimes> writeGiven(const fs::path& work, const RunCase&
 void PrintTo(const RunCase& runCase, std::ostream* out) { *out << runCase.name; }
 
 void setProgramUnderTest(std::string path) { program() = std::move(path); }
+const std::string& programUnderTest() { return program(); }
 
 std::string caseName(const testing::TestParamInfo<RunCase>& info) { return info.param.name; }
 

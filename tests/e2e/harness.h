@@ -56,6 +56,7 @@ struct RunCase {
 void PrintTo(const RunCase& runCase, std::ostream* out);
 
 void setProgramUnderTest(std::string program);
+const std::string& programUnderTest();
 
 // Builds the case's folder, runs the converter in it and checks the result.
 void runAndCheck(const RunCase& runCase);
