@@ -63,6 +63,8 @@ const std::vector<RunCase> kRecordCases = {
              statusError(kPath, "STATUS=404 Not Found")),
     rejected("StatusAtEndOfText", fullRecord("0123456789 STATUS=gone"), statusError(kPath, "STATUS=gone")),
     rejected("StatusWithoutAnyKeyGivesNoWarnings", record("STATUS=404\r\n"), statusError(kPath, "STATUS=404")),
+    rejected("StatusBeyondFirstBlocks", fullRecord(std::string(3000, 'b') + "STATUS=503\r\n"),
+             statusError(kPath, "STATUS=503")),
     rejected("StatusBeforeHtml", fullRecord("<html>STATUS=500\r\n"), statusError(kPath, "STATUS=500")),
 
     // Header values and their warnings.
@@ -82,6 +84,10 @@ const std::vector<RunCase> kRecordCases = {
                record(kType + kModified + "URL=http://a.example/x/first.png\r\n" + kReferer +
                       "URL=http://b.example/y/second.png\r\n" + kBody),
                "", Converted{"site.example_dir_second.png", "URL=http://b.example/y/second.png\r\n" + kBody}),
+    accepted("BlankValueCountsAndLineRemoved", record("ContentType= \r\n" + kModified + kUrl + kReferer + kBody),
+             kBody),
+    recordCase("KeysAreCaseSensitive", record(kType + kModified + "url=http://x/b.png\r\n" + kReferer + kBody),
+               missing(kPath, "URL"), Converted{"site.example_dir_", "url=http://x/b.png\r\n" + kBody}),
     accepted("LfLinesGiveValuesButStay", record(kLfHeader + kBody), kLfHeader + kBody),
     recordCase("NulCutsValueAndLineStays",
                record(kType + kModified + "URL=http://img.example/pics/a\0.png\r\n"s + kReferer + kBody), "",

@@ -70,6 +70,8 @@ const std::vector<RunCase> kSettingsCases = {
                  "", {folder("conv")}),
     settingsCase("NestedOutbaseMadeWhole", "rakbase=cache\r\noutbase=conv\\a\\b\r\n",
                  {"cache/a.dat", R"(cache\a.dat)", "conv/a/b"}),
+    settingsCase("NestedOutbaseWithTwoTrailingBackslashes", "rakbase=cache\r\noutbase=conv\\sub\\\\\r\n",
+                 {"cache/a.dat", R"(cache\a.dat)", "conv/sub"}, kMkdirMessage),
     settingsCase("RakbaseTrailingBackslashKept", "rakbase=cache\\\r\n", kCacheOut),
     settingsCase("RakbaseTwoTrailingBackslashesKept", "rakbase=cache\\\\\r\n",
                  {"cache/a.dat", R"(cache\\a.dat)", "out"}),
