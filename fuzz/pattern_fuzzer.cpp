@@ -5,6 +5,9 @@
 // short raw attribute string follows, to reach the attribute errors), then
 // the pattern (at most 200 bytes, cut as FuzzedDataProvider cuts a random
 // length string), then the text: the rest, at most 4 KiB.
+//
+// PATTERN_FUZZER_SKIP=PikeVm,Backtrack leaves the named strategies out, so
+// that fuzzing can go on past a difference already known.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -47,6 +50,14 @@ constexpr Strategies kCompared[] = {
     {Strategy::BoundedBacktrack, "BoundedBacktrack"},
     {Strategy::Backtrack, "Backtrack"},
 };
+
+bool skipped(const char* name) {
+  static const std::string list = [] {
+    const char* value = std::getenv("PATTERN_FUZZER_SKIP");
+    return "," + std::string(value ? value : "") + ",";
+  }();
+  return list.find("," + std::string(name) + ",") != std::string::npos;
+}
 
 struct PatternShape {
   std::uint64_t repeatProduct = 1;
@@ -161,7 +172,11 @@ void runOperations(std::string_view text, std::string_view pattern, std::string_
     fail("findPattern differs from search", pattern, attributes, text, 0,
          std::to_string(found) + " vs " + std::to_string(firstStart));
   auto pieces = patterns::splitOnPattern(text, pattern, attributes);
-  if (pieces.empty()) fail("split gave no piece", pattern, attributes, text, 0, "");
+  // Only an empty text that the pattern matches splits into no piece at all.
+  bool matchesEmptyText = text.empty() && firstStart == 0;
+  if (pieces.empty() != matchesEmptyText)
+    fail("split gave the wrong kind of list", pattern, attributes, text, 0,
+         std::to_string(pieces.size()) + " pieces");
   patterns::replacePattern(text, pattern, "[$&$1$2$$]", attributes);
   int visited = 0;
   patterns::forEachMatch(
@@ -211,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkSpans(expected, groups, pattern, attributes, text, from);
     if (search == 0 && expected.found) firstStart = expected.spans[0].rm_so;
     for (const auto& compared : kCompared) {
+      if (skipped(compared.name)) continue;
       if (compared.strategy == Strategy::Backtrack &&
           (!backtrackSafe || text.size() > kMaxBacktrackText))
         continue;

@@ -13,11 +13,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "child_timing.h"
 #include "comparisons.h"
 #include "patterns/regexp.h"
+#include "patterns/strategies.h"
 #include "texts.h"
 
 namespace rak::bench {
@@ -194,6 +196,29 @@ void benchOurs(benchmark::State& state, const Case& c) {
   countBytes(state, c);
 }
 
+// One of the engine's strategies alone, on the shapes where the choice
+// between them shows.
+struct NamedStrategy {
+  patterns::Strategy strategy;
+  const char* column;
+};
+constexpr NamedStrategy kStrategies[] = {
+    {patterns::Strategy::PikeVm, "rak PikeVm"},
+    {patterns::Strategy::BoundedBacktrack, "rak BoundedBacktrack"},
+};
+
+void benchStrategy(benchmark::State& state, const Case& c, patterns::Strategy strategy) {
+  auto text = caseText(c);
+  try {
+    patterns::RegExp regexp(c.pattern, c.attributes);
+    for (auto _ : state) benchmark::DoNotOptimize(patterns::searchWith(regexp, strategy, text, 0));
+  } catch (const std::exception& failure) {
+    state.SkipWithError((std::string("failed: ") + failure.what()).c_str());
+    return;
+  }
+  countBytes(state, c);
+}
+
 void benchMemmem(benchmark::State& state, const Case& c) {
   auto text = caseText(c);
   for (auto _ : state)
@@ -342,6 +367,8 @@ std::map<std::string, Result>& results() {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so that a saved run reads as plain text.
+  CollectingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       Result result;
@@ -390,7 +417,13 @@ void registerAll() {
     }
   };
   for (const auto& c : textCases()) addAll(c);
-  for (const auto& c : redosCases()) addAll(c);
+  for (const auto& c : redosCases()) {
+    addAll(c);
+    for (const auto& named : kStrategies)
+      add(c, named.column, [c, named](benchmark::State& state) {
+        benchStrategy(state, c, named.strategy);
+      });
+  }
   for (const auto& c : compileCases()) addAll(c);
   for (const auto& c : smallStackCases())
     add(c, "rak, 64 KiB stack", [c](benchmark::State& state) { benchSmallStack(state, c); })
@@ -478,16 +511,24 @@ void printClassRunTarget() {
   }
 }
 
+void printRedosGrowth(const std::string& column, bool isTarget);
+
 void printRedosTarget() {
   std::printf("\nTarget: every ReDoS shape linear (10 times the text, at most 12 times the time)\n");
+  printRedosGrowth("rak", true);
+  std::printf("  the same shapes with one strategy alone (for comparison):\n");
+  for (const auto& named : kStrategies) printRedosGrowth(named.column, false);
+}
+
+void printRedosGrowth(const std::string& column, bool isTarget) {
   for (const auto& shape : redosShapes()) {
-    std::printf("  %-10s", shape.c_str());
+    std::printf("  %-10s %-21s", shape.c_str(), column.c_str());
     double worst = 0;
     bool complete = true;
     double previous = 0;
     for (auto size : redosSizes()) {
       Case c{Operation::Find, shape, "", "a", size};
-      auto* ours = resultOf(c, "rak");
+      auto* ours = resultOf(c, column);
       if (!ours || !ours->ok) {
         complete = false;
         std::printf("  %zu: %s", size, cell(ours, false).c_str());
@@ -497,7 +538,8 @@ void printRedosTarget() {
       if (previous > 0) worst = std::max(worst, ours->seconds / previous);
       previous = ours->seconds;
     }
-    std::printf("   worst step x%.1f  %s\n", worst, verdict(complete && worst <= 12));
+    std::printf("   worst step x%.1f  %s\n", worst,
+                isTarget ? verdict(complete && worst <= 12) : "");
   }
 }
 
