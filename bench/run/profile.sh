@@ -40,6 +40,29 @@ work=$(mktemp -d /tmp/rakprofile.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 reports=${RAK_PROFILE_OUT:-$work/reports}
 
+# Shares of perf samples by phase of the run, from `perf script` call stacks
+# (one stack per sample, stacks separated by blank lines). libc's string
+# functions keep no frame pointer, so a scan is known by its own name.
+split_by_phase() {
+  awk 'function phase(s) {
+         if (s ~ /memmem|rak::patterns::/) return "pattern scans and compiles"
+         if (s ~ /writeConvertedFile|ksys_write/) return "writing the converted file"
+         if (s ~ /atEnd|seekCurrent|os::size|lseek|fstat/ && s ~ /readRecordBytes/) return "reading: end test (lseek + fstat per block)"
+         if (s ~ /readRecordBytes|ksys_read/) return "reading: read(2) of 1000-byte blocks"
+         if (s ~ /memmove|memcpy/) return "copies in user space"
+         if (s ~ /FileTimes|utimensat|statx/) return "file times"
+         if (s ~ /exit|unmap/) return "exit (freeing memory)"
+         return "other (start-up, names, log)"
+       }
+       NF == 0 { if (stack != "") { count[phase(stack)]++; total++ } stack = ""; next }
+       { stack = stack " " $0 }
+       END {
+         if (stack != "") { count[phase(stack)]++; total++ }
+         for (p in count) printf "%6.1f%%  %s\n", 100 * count[p] / total, p
+         printf "(%d samples)\n", total
+       }' "$1" | sort -rn
+}
+
 # The table of an annotate report, from its "Ir" heading on.
 first_rows() { awk -v limit="$2" '/^Ir/ { on = 1 } on && n++ < limit' "$1"; }
 mkdir -p "$reports"
@@ -76,6 +99,9 @@ if command -v perf >/dev/null && perf record -e cpu-clock -o "$work/probe.data" 
   awk '!/^#/ && NF && n++ < 8' "$reports/perf-dso.txt"
   echo "-- by symbol, top 25 (self)"
   awk '!/^#/ && NF && n++ < 25' "$reports/perf-sym.txt"
+  echo "-- by phase (a sample counts for the first phase its call stack shows)"
+  perf script -i "$reports/perf.data" -F ip,sym >"$reports/perf-stacks.txt" 2>/dev/null || true
+  split_by_phase "$reports/perf-stacks.txt"
   rm -rf "$work/pf"
 else
   echo "perf cannot sample here; no kernel-side profile"
