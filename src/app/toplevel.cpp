@@ -61,7 +61,14 @@ int runReportingFailures(const std::function<void()>& run) {
     run();
     return 0;
   } catch (...) {
-    writeFailureReport(STDOUT_FILENO, failureText(std::current_exception()));
+    std::string text;
+    try {
+      text = failureText(std::current_exception());
+    } catch (...) {
+      // Building the text itself failed (out of memory): still say something.
+      text = "unknown failure: the failure's text could not be built";
+    }
+    writeFailureReport(STDOUT_FILENO, text);
     return 1;
   }
 }
