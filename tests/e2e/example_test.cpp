@@ -30,13 +30,14 @@ TEST(Example, ConvertsTheBundledCache) {
   EXPECT_EQ("", bytesOf(root / "stderr"));
 
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(work / "out")) names.insert(entry.path().filename().string());
-  EXPECT_EQ((std::set<std::string>{"__notes.txt", "api.example.com_v1_data.json", "errorlog.txt",
-                                   "www.example.com_8080_app_menu.js",
-                                   "www.example.com_gallery_photo.jpgsize=small",
-                                   "www.example.com_shop_help.html", "www.example.com_shop_logo.png",
-                                   "www.example.com_shop_style.css"}),
-            names);
+  for (const auto& entry : fs::directory_iterator(work / "out"))
+    names.insert(pathBytes(entry.path().filename()));
+  EXPECT_EQ(
+      (std::set<std::string>{"__notes.txt", "api.example.com_v1_data.json", "errorlog.txt",
+                             "www.example.com_8080_app_menu.js",
+                             "www.example.com_gallery_photo.jpgsize=small", "www.example.com_shop_help.html",
+                             "www.example.com_shop_logo.png", "www.example.com_shop_style.css"}),
+      names);
   EXPECT_EQ(htmlError(R"(cache\0005.dat)") + statusError(R"(cache\0006.dat)", "STATUS=404 Not Found") +
                 missing(R"(cache\0007.dat)", "LastModified") + missing(R"(cache\0007.dat)", "Referer") +
                 tooShort(R"(cache\0010.dat)") + openError(R"(cache\sub)"),

@@ -85,12 +85,11 @@ std::string render(const Tree& tree) {
 
 Tree actualTree(const fs::path& root) {
   Tree tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    std::string path = it->path().lexically_relative(root).generic_string();
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string path = pathBytes(it->path().lexically_relative(root));
     auto status = it->symlink_status();
     if (fs::is_symlink(status)) {
-      tree[path] = linkLine(fs::read_symlink(it->path()).string());
+      tree[path] = linkLine(pathBytes(fs::read_symlink(it->path())));
     } else if (fs::is_directory(status)) {
       tree[path] = folderLine();
     } else if (fs::is_regular_file(status)) {
@@ -203,8 +202,12 @@ void runAndCheck(const RunCase& runCase) {
   fs::path work = folder.root / "work";
   auto recordTimes = writeGiven(work, runCase);
 
-  ProcessRun run{program(), runCase.arguments, work, folder.root / "stdout",
-                 folder.root / "stderr", runCase.limits};
+  ProcessRun run{.program = program(),
+                 .arguments = runCase.arguments,
+                 .workFolder = work,
+                 .stdoutFile = folder.root / "stdout",
+                 .stderrFile = folder.root / "stderr",
+                 .limits = runCase.limits};
   int status = runProcess(run);
 
   EXPECT_EQ(runCase.exitStatus, status) << "exit status";
@@ -218,8 +221,7 @@ void runAndCheck(const RunCase& runCase) {
     ASSERT_NE(source, recordTimes.end()) << output.timesOf << " is not a given file";
     fs::path where = work / nativePath(output.path);
     if (!fs::exists(fs::symlink_status(where))) continue;  // the tree check reports it
-    MilliTimes expected{floorMillis(source->second.lastAccess),
-                        floorMillis(source->second.lastWrite)};
+    MilliTimes expected{floorMillis(source->second.lastAccess), floorMillis(source->second.lastWrite)};
     MilliTimes actual = readFileTimes(where);
     EXPECT_EQ(expected.lastAccess, actual.lastAccess) << "last-access time of " << output.path;
     EXPECT_EQ(expected.lastWrite, actual.lastWrite) << "last-write time of " << output.path;

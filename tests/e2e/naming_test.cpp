@@ -63,7 +63,8 @@ const std::vector<RunCase> kNamingCases = {
                  logFile("out/errorlog.txt", missing(R"(cache\a.dat)", "Referer"))},
     },
     refused("NameNotValidUtf8", "u/a\x83.png", "site.example_dir_a\x83.png"),
-    refused("NameTooLong", "u/" + std::string(300, 'n') + ".png", "site.example_dir_" + std::string(300, 'n') + ".png"),
+    refused("NameTooLong", "u/" + std::string(300, 'n') + ".png",
+            "site.example_dir_" + std::string(300, 'n') + ".png"),
 };
 
 INSTANTIATE_TEST_SUITE_P(Naming, Conversion, testing::ValuesIn(kNamingCases), caseName);

@@ -54,15 +54,15 @@ const std::vector<RunCase> kOutputCases = {
     },
     RunCase{
         .name = "OutbaseIsAFile",
-        .given = standard("a.dat\r\n", fullRecord(kBodyA),
-                          {file("conv", "not a folder")}, "rakbase=cache\r\noutbase=conv\r\n"),
+        .given = standard("a.dat\r\n", fullRecord(kBodyA), {file("conv", "not a folder")},
+                          "rakbase=cache\r\noutbase=conv\r\n"),
         .made = {},
         .stdoutBytes = logCreateMessage("conv\\errorlog.txt"),
     },
     RunCase{
         .name = "OutbaseCannotBeMade",
-        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA),
-                          {file("conv", "not a folder")}, "rakbase=cache\r\noutbase=conv\\sub\\deep\r\n"),
+        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {file("conv", "not a folder")},
+                          "rakbase=cache\r\noutbase=conv\\sub\\deep\r\n"),
         .made = {},
         .stdoutBytes = kMkdirMessage + logCreateMessage("conv\\sub\\deep\\errorlog.txt"),
     },
@@ -79,8 +79,9 @@ const std::vector<RunCase> kOutputCases = {
     RunCase{
         .name = "OlderLogReplaced",
         .given = standard("a.dat\r\n", kUndated,
-                          {file("out/errorlog.txt", "an older log, longer than the new one\r\n"
-                                                    "with a second line\r\n")}),
+                          {file("out/errorlog.txt",
+                                "an older log, longer than the new one\r\n"
+                                "with a second line\r\n")}),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat"), logFile("out/errorlog.txt", kUndatedLog)},
     },
     RunCase{
@@ -92,18 +93,18 @@ const std::vector<RunCase> kOutputCases = {
     },
     RunCase{
         .name = "LogInOrderOfRecordsAndChecks",
-        .given = {settings("rakbase=cache\r\n"), targets("a.dat\r\nb.dat\r\nc.dat\r\nd\r\ne.dat\r\nf.dat\r\n"),
+        .given = {settings("rakbase=cache\r\n"),
+                  targets("a.dat\r\nb.dat\r\nc.dat\r\nd\r\ne.dat\r\nf.dat\r\n"),
                   file("cache/a.dat", record(kType + kModified + kReferer + kBodyA)),
                   file("cache/b.dat", record("STATUS=404\r\n" + kUrl)),
                   file("cache/c.dat", record(kModified + kUrl + kReferer + "<html>")), folder("cache/d"),
                   file("cache/e.dat", "ab"), file("cache/f.dat", kRecordB)},
         .made = {converted("out/site.example_dir_", kBodyA, "cache/a.dat"),
                  converted("out/" + kNameB, kBodyB, "cache/f.dat"),
-                 logFile("out/errorlog.txt", missing("cache\\a.dat", "URL") +
-                                                 statusError("cache\\b.dat", "STATUS=404") +
-                                                 missing("cache\\c.dat", "ContentType") +
-                                                 htmlError("cache\\c.dat") + openError("cache\\d") +
-                                                 tooShort("cache\\e.dat"))},
+                 logFile("out/errorlog.txt",
+                         missing("cache\\a.dat", "URL") + statusError("cache\\b.dat", "STATUS=404") +
+                             missing("cache\\c.dat", "ContentType") + htmlError("cache\\c.dat") +
+                             openError("cache\\d") + tooShort("cache\\e.dat"))},
     },
     RunCase{
         .name = "FolderListedAsRecord",

@@ -34,8 +34,9 @@ std::filesystem::path makeFreshFolder();
 // when a signal ended it; -1 when it could not be started.
 int runProcess(const ProcessRun& run);
 
-// A byte-string name as the platform's path type.
+// A byte-string name as the platform's path type, and back ("/" between folders).
 std::filesystem::path nativePath(const std::string& bytes);
+std::string pathBytes(const std::filesystem::path& path);
 
 // Nanoseconds since 1970-01-01 UTC (negative before).
 struct NanoTimes {

@@ -1,6 +1,4 @@
 // The POSIX side of the suite's platform needs.
-#include "platform.h"
-
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform.h"
 
 extern char** environ;
 
@@ -41,8 +41,8 @@ std::int64_t toMillis(const timespec& time) {
   int in = open("/dev/null", O_RDONLY);
   int out = open(run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int err = open(run.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-      dup2(err, 2) < 0 || chdir(run.workFolder.c_str()) != 0) {
+  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+      chdir(run.workFolder.c_str()) != 0) {
     _exit(126);
   }
   if (run.limits.fileSizeLimit) {
@@ -88,6 +88,7 @@ int runProcess(const ProcessRun& run) {
 }
 
 std::filesystem::path nativePath(const std::string& bytes) { return std::filesystem::path(bytes); }
+std::string pathBytes(const std::filesystem::path& path) { return path.generic_string(); }
 
 void setFileTimes(const std::filesystem::path& file, NanoTimes times) {
   timespec both[2] = {toTimespec(times.lastAccess), toTimespec(times.lastWrite)};

@@ -38,8 +38,7 @@ RunCase oneRecord(std::string name, std::string line, std::string recordFile, st
   return RunCase{
       .name = std::move(name),
       .given = {settings("rakbase=cache\r\n"), targets(line + "\r\n"),
-                file(recordFile, record(kType + kUrl + kReferer + kBodyA)),
-                file("cache/a.dat", kDecoy)},
+                file(recordFile, record(kType + kUrl + kReferer + kBodyA)), file("cache/a.dat", kDecoy)},
       .made = {converted("out/" + kName, kBodyA, recordFile),
                logFile("out/errorlog.txt", missing(recordPath, "LastModified"))},
       .needs = std::move(needs),
