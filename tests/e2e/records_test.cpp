@@ -46,6 +46,7 @@ const std::vector<RunCase> kRecordCases = {
     accepted("AllFourHeaderLines", fullRecord(), kBody),
     accepted("HeaderLinesInAnyOrder", record(kReferer + kUrl + kModified + kType + kBinaryBody), kBinaryBody),
     accepted("PrefixIsNotRead", "html" + kHeader + kBody, kBody),
+    accepted("HeaderLinesAfterBody", record(kBody + kHeader), kBody),
     accepted("BlankLineAfterHeaderStays", record(kHeader + "\r\n" + kBody), "\r\n" + kBody),
     accepted("OtherHeaderLinesStay", record(kType + "Server=x\r\n" + kModified + kUrl + kReferer + kBody),
              "Server=x\r\n" + kBody),

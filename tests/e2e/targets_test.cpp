@@ -56,6 +56,9 @@ const std::vector<RunCase> kTargetCases = {
     oneRecord("NameWithBackslash", R"(sub\a.dat)", "cache/sub/a.dat", R"(cache\sub\a.dat)"),
     oneRecord("NameWithSlash", "sub/a.dat", "cache/sub/a.dat", R"(cache\sub/a.dat)"),
     oneRecord("NameInUtf8", "caf\xc3\xa9.dat", "cache/caf\xc3\xa9.dat", "cache\\caf\xc3\xa9.dat"),
+    oneRecord("NameWithLongestUtf8Forms", "\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xed\x9f\xbf.dat",
+              "cache/\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xed\x9f\xbf.dat",
+              "cache\\\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xed\x9f\xbf.dat"),
     // A colon makes the name stand alone, whatever the record folder is.
     oneRecord("NameWithColonUsedAlone", "here:a.dat", "here:a.dat", "here:a.dat", {Need::AnyNameBytes}),
     RunCase{
