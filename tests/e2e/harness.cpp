@@ -194,6 +194,7 @@ std::string caseName(const testing::TestParamInfo<RunCase>& info) { return info.
 
 void runAndCheck(const RunCase& runCase) {
   ASSERT_FALSE(program().empty()) << "give the converter to test with --rakconv=PATH";
+  ASSERT_TRUE(fs::exists(program())) << "no converter at " << program();
   for (Need need : runCase.needs) {
     if (!platformHas(need)) GTEST_SKIP() << "this platform cannot set up the case";
   }
