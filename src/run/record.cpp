@@ -81,10 +81,10 @@ RecordHeader readHeader(std::string_view text) {
 }
 
 void logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header) {
-  const std::array<const std::string*, 4> values = {&header.contentType, &header.lastModified,
-                                                    &header.url, &header.referer};
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (values[i]->empty()) logMissingHeaderValue(log, path, kHeaderKeys[i]);
+  const std::array<std::string_view, 4> values = {header.contentType, header.lastModified,
+                                                  header.url, header.referer};
+  for (std::size_t key = 0; key < kHeaderKeys.size(); ++key) {
+    if (values[key].empty()) logMissingHeaderValue(log, path, kHeaderKeys[key]);
   }
 }
 
