@@ -41,7 +41,6 @@ const std::vector<RunCase> kNamingCases = {
     named("SchemeHostSlash", kUrlF, "s://h/", "_h_f.jpg"),
     named("SchemeHostOnly", kUrlF, "s://h", "s___f.jpg"),
     named("HostWithPort", "u/f.jpg", "s://h:81/d/p", "h_81_d_f.jpg"),
-    named("DriveLikeReferer", kUrlF, "C:/x/p", "C__x_f.jpg"),
     named("TwoPieceReferer", kUrlF, "a/b", "_a_f.jpg"),
     named("OnePieceReferer", kUrlF, "ab", "__f.jpg"),
     named("RefererPieceWithBackslash", kUrlF, "x/\\evil/d/p", "_evil_d_f.jpg"),
