@@ -120,7 +120,13 @@ bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool acc
       std::fill(scratch.work.begin(), scratch.work.end(), -1);
       addThreads(prog, *current, 0, text, pos, scratch.work.data(), scratch.frames);
     }
-    if (current->threads.empty()) break;
+    if (current->threads.empty()) {
+      // No thread left: the search is over, or goes on at the next offset.
+      if (matched || prog.anchoredStart || pos >= size) break;
+      clearList(*current, prog.insts.size());
+      ++pos;
+      continue;
+    }
     clearList(*next, prog.insts.size());
     const bool hasByte = pos < size;
     const auto byte = hasByte ? static_cast<std::uint8_t>(text[pos]) : std::uint8_t{0};

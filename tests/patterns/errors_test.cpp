@@ -1,0 +1,139 @@
+// Construction refuses a bad attribute string or pattern with the message of
+// the first fault found: the attributes first, then the pattern left to right.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "patterns/regexp.h"
+#include "span_helpers.h"
+
+namespace rak::patterns {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct ErrorCase {
+  std::string_view pattern;
+  std::string_view attributes;
+  std::string_view message;
+};
+
+std::string messageOf(std::string_view pattern, std::string_view attributes) {
+  try {
+    RegExp re(pattern, attributes);
+  } catch (const RegExpException& e) {
+    return e.message();
+  }
+  return "(compiled)";
+}
+
+TEST(PatternErrors, EachFaultHasItsMessage) {
+  const ErrorCase cases[] = {
+      {"a"sv, "x"sv, "unrecognized attribute"sv},
+      {"a"sv, "G"sv, "unrecognized attribute"sv},
+      {"a"sv, "gg"sv, "redundant attribute"sv},
+      {"a"sv, "imi"sv, "redundant attribute"sv},
+      {")"sv, ""sv, "unmatched ')'"sv},
+      {"a)"sv, ""sv, "unmatched ')'"sv},
+      {"(a))"sv, ""sv, "unmatched ')'"sv},
+      {"(a"sv, ""sv, "')' expected"sv},
+      {"((a)|(b)"sv, ""sv, "')' expected"sv},
+      {"*a"sv, ""sv, "*+? not allowed in atom"sv},
+      {"+"sv, ""sv, "*+? not allowed in atom"sv},
+      {"?"sv, ""sv, "*+? not allowed in atom"sv},
+      {"(*a)"sv, ""sv, "*+? not allowed in atom"sv},
+      {"a|*b"sv, ""sv, "*+? not allowed in atom"sv},
+      {"a**"sv, ""sv, "*+? not allowed in atom"sv},
+      {"a+?+"sv, ""sv, "*+? not allowed in atom"sv},
+      {"a*??"sv, ""sv, "*+? not allowed in atom"sv},
+      {"a{2}*"sv, ""sv, "*+? not allowed in atom"sv},
+      {"a\\"sv, ""sv, "no character past '\\'"sv},
+      {"[a\\"sv, ""sv, "no character past '\\'"sv},
+      {"\\1"sv, ""sv, "no matching back reference"sv},
+      {"(a)\\2"sv, ""sv, "no matching back reference"sv},
+      {"\\1(a)"sv, ""sv, "no matching back reference"sv},
+      {"a{"sv, ""sv, "badly formed {n,m}"sv},
+      {"a{x}"sv, ""sv, "badly formed {n,m}"sv},
+      {"a{1"sv, ""sv, "badly formed {n,m}"sv},
+      {"a{1,"sv, ""sv, "badly formed {n,m}"sv},
+      {"a{1,x}"sv, ""sv, "badly formed {n,m}"sv},
+      {"a{,2}"sv, ""sv, "badly formed {n,m}"sv},
+      {"a{1 }"sv, ""sv, "badly formed {n,m}"sv},
+      {"a{2,1}"sv, ""sv, "badly formed {n,m}"sv},
+      {"(a){-1}"sv, ""sv, "badly formed {n,m}"sv},
+      {"["sv, ""sv, "invalid range"sv},
+      {"[^"sv, ""sv, "invalid range"sv},
+      {"[]"sv, ""sv, "invalid range"sv},
+      {"[abc"sv, ""sv, "invalid range"sv},
+      {"[\\]"sv, ""sv, "invalid range"sv},
+      {"[a-"sv, ""sv, "invalid range"sv},
+      {"[z-a]"sv, ""sv, "inverted range in character class"sv},
+      {"[\\x5a-\\x41]"sv, ""sv, "inverted range in character class"sv},
+      {"[\xff-\x80]"sv, ""sv, "inverted range in character class"sv},
+      {"\\c1"sv, ""sv, "letter expected following \\c"sv},
+      {"\\c\xc1"sv, ""sv, "letter expected following \\c"sv},
+      {"[\\c]]"sv, ""sv, "letter expected following \\c"sv},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(messageOf(c.pattern, c.attributes), c.message)
+        << testing::visible(c.pattern) << " /" << c.attributes;
+}
+
+TEST(PatternErrors, TheFirstFaultWins) {
+  const ErrorCase cases[] = {
+      {"a"sv, "gx"sv, "unrecognized attribute"sv},
+      {"a"sv, "ggx"sv, "redundant attribute"sv},
+      {"a"sv, "xgg"sv, "unrecognized attribute"sv},
+      {"("sv, "q"sv, "unrecognized attribute"sv},  // the attributes come first
+      {"(*"sv, ""sv, "*+? not allowed in atom"sv},
+      {")("sv, ""sv, "unmatched ')'"sv},
+      {"*)"sv, ""sv, "*+? not allowed in atom"sv},
+      {"a)*"sv, ""sv, "unmatched ')'"sv},
+      {"[z-a"sv, ""sv, "inverted range in character class"sv},
+      {"[a)"sv, ""sv, "invalid range"sv},  // ")" is a member of the open class
+      {"a{x}("sv, ""sv, "badly formed {n,m}"sv},
+      {"(\\2"sv, ""sv, "no matching back reference"sv},
+      {"\\c1["sv, ""sv, "letter expected following \\c"sv},
+      {"(a|*)\\"sv, ""sv, "*+? not allowed in atom"sv},
+      {"(\\"sv, ""sv, "no character past '\\'"sv},
+      {"a{2,1}\\1"sv, ""sv, "badly formed {n,m}"sv},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(messageOf(c.pattern, c.attributes), c.message)
+        << testing::visible(c.pattern) << " /" << c.attributes;
+}
+
+TEST(PatternErrors, ValidOddities) {
+  for (std::string_view pattern :
+       {""sv, "{"sv, "}"sv, "]"sv, "x*{"sv, "(a\\1)"sv, "\\c"sv, "a|"sv, "|"sv, "()"sv, "^*"sv,
+        "$?"sv, "a{0}"sv, "a{1,1}?"sv, "[]-a]"sv, "[--/]"sv})
+    EXPECT_EQ(messageOf(pattern, ""), "(compiled)") << testing::visible(pattern);
+}
+
+TEST(PatternErrors, NestingAndSizeHaveLimits) {
+  const std::size_t depth = 1000;
+  std::string deep = std::string(depth, '(') + "a" + std::string(depth, ')');
+  EXPECT_EQ(messageOf(deep, ""), "(compiled)");
+  std::string deeper = "(" + deep + ")";
+  EXPECT_EQ(messageOf(deeper, ""), "groups nested too deeply");
+  // A hostile depth is refused early, without exhausting any stack.
+  EXPECT_EQ(messageOf(std::string(1 << 20, '('), ""), "groups nested too deeply");
+  EXPECT_EQ(messageOf("(a{1000}){1000}", ""), "pattern too large");
+  EXPECT_EQ(messageOf("a{1000000000}", ""), "pattern too large");
+  EXPECT_EQ(messageOf("a{99999999999999999999,}", ""), "pattern too large");
+  EXPECT_EQ(messageOf("((){100}){100}", ""), "(compiled)");
+}
+
+TEST(PatternErrors, AreRegExpExceptions) {
+  try {
+    RegExp re("(", "");
+    FAIL() << "compiled";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.className(), "rak::patterns::RegExpException");
+    EXPECT_EQ(e.reportText(), "rak::patterns::RegExpException: ')' expected");
+  }
+}
+
+}  // namespace
+}  // namespace rak::patterns

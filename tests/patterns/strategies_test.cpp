@@ -1,0 +1,105 @@
+// Every matching strategy must give the same spans, whole match and groups,
+// on random small patterns and texts: the Pike VM, the bounded backtracker,
+// the plain backtracker (the engine of back-references) and the automatic
+// choice with its accelerators and single-pass matcher.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "span_helpers.h"
+
+namespace rak::patterns {
+namespace {
+
+using namespace testing;
+
+struct Generator {
+  std::mt19937 rng;
+  bool sequenceOnly;  // shapes the single-pass matcher takes
+
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); }
+
+  std::string atom(int depth) {
+    static const char* const simple[] = {"a", "b", ".", "[ab]", "[^a]", "[a-b]", "\\w", "\\W",
+                                         "A", "\n", "\\n", "[^\\n]"};
+    static const char* const zeroWidth[] = {"\\b", "\\B", "^", "$"};
+    std::size_t roll = pick(10);
+    if (roll < 6 || depth >= 3) return simple[pick(std::size(simple))];
+    if (roll < 8) return zeroWidth[pick(std::size(zeroWidth))];
+    std::string group = "(";
+    group.append(sequenceOnly ? sequence(depth + 1) : alternatives(depth + 1));
+    group.push_back(')');
+    return group;
+  }
+
+  std::string repetition() {
+    static const char* const all[] = {"*", "+", "?", "{0,2}", "{1}", "{2,}", "*?", "+?", "??",
+                                      "{1,2}?", "{2}"};
+    static const char* const greedy[] = {"*", "+", "?", "{0,2}", "{1}", "{2,}", "{2}"};
+    std::size_t roll = pick(3);
+    if (roll < 2) return "";
+    return sequenceOnly ? greedy[pick(std::size(greedy))] : all[pick(std::size(all))];
+  }
+
+  std::string sequence(int depth) {
+    std::string out;
+    std::size_t items = pick(4);
+    for (std::size_t k = 0; k < items; ++k) {
+      out.append(atom(depth));
+      out.append(repetition());
+    }
+    return out;
+  }
+
+  std::string alternatives(int depth) {
+    std::string out = sequence(depth);
+    std::size_t more = pick(3) == 0 ? 1 + pick(2) : 0;
+    for (std::size_t k = 0; k < more; ++k) {
+      out.push_back('|');
+      out.append(sequence(depth));
+    }
+    return out;
+  }
+
+  std::string text() {
+    static const char alphabet[] = {'a', 'b', 'A', '\n', ' ', '\0'};
+    std::string out;
+    std::size_t length = pick(9);
+    for (std::size_t k = 0; k < length; ++k)
+      out.push_back(alphabet[pick(pick(4) == 0 ? 6 : 2)]);
+    return out;
+  }
+};
+
+void compareStrategies(bool sequenceOnly, unsigned seed, int patterns) {
+  Generator gen{std::mt19937(seed), sequenceOnly};
+  static const char* const attributeChoices[] = {"", "", "i", "m"};
+  int mismatches = 0;
+  for (int p = 0; p < patterns && mismatches < 5; ++p) {
+    std::string pattern = gen.alternatives(0);
+    std::string attributes = attributeChoices[gen.pick(4)];
+    RegExp re(pattern, attributes);
+    for (int t = 0; t < 4; ++t) {
+      std::string text = gen.text();
+      std::size_t from = gen.pick(3) == 0 ? gen.pick(text.size() + 1) : 0;
+      Spans reference = searchSpans(re, Strategy::PikeVm, text, from);
+      for (Strategy s : kStrategies) {
+        Spans got = searchSpans(re, s, text, from);
+        if (got != reference) {
+          ++mismatches;
+          ADD_FAILURE() << visible(pattern) << " /" << attributes << " on " << visible(text)
+                        << " from " << from << ": PikeVm " << visible(reference) << ", "
+                        << strategyName(s) << " " << visible(got);
+        }
+      }
+    }
+  }
+}
+
+TEST(Strategies, AgreeOnRandomPatterns) { compareStrategies(false, 20261220u, 3000); }
+
+TEST(Strategies, AgreeOnRandomSequences) { compareStrategies(true, 7u, 2000); }
+
+}  // namespace
+}  // namespace rak::patterns
