@@ -183,6 +183,21 @@ std::map<std::string, NanoTimes> writeGiven(const fs::path& work, const RunCase&
   return times;
 }
 
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The case with every "{work}" in file contents and on standard output
+// replaced by the working folder's name as the converter reads names.
+RunCase inFolder(RunCase runCase, const std::string& workName) {
+  for (auto& entry : runCase.given) replaceAll(entry.bytes, kWorkFolder, workName);
+  for (auto& output : runCase.made) replaceAll(output.bytes, kWorkFolder, workName);
+  replaceAll(runCase.stdoutBytes, kWorkFolder, workName);
+  return runCase;
+}
+
 }  // namespace
 
 void PrintTo(const RunCase& runCase, std::ostream* out) { *out << runCase.name; }
@@ -192,15 +207,16 @@ const std::string& programUnderTest() { return program(); }
 
 std::string caseName(const testing::TestParamInfo<RunCase>& info) { return info.param.name; }
 
-void runAndCheck(const RunCase& runCase) {
+void runAndCheck(const RunCase& givenCase) {
   ASSERT_FALSE(program().empty()) << "give the converter to test with --rakconv=PATH";
   ASSERT_TRUE(fs::exists(program())) << "no converter at " << program();
-  for (Need need : runCase.needs) {
+  for (Need need : givenCase.needs) {
     if (!platformHas(need)) GTEST_SKIP() << "this platform cannot set up the case";
   }
 
   CaseFolder folder;
   fs::path work = folder.root / "work";
+  RunCase runCase = inFolder(givenCase, converterName(work));
   auto recordTimes = writeGiven(work, runCase);
 
   ProcessRun run{.program = program(),

@@ -78,6 +78,10 @@ Output converted(std::string path, std::string bytes, std::string record);
 Output logFile(std::string path, std::string bytes);
 Output madeFolder(std::string path);
 
+// Stands for the working folder's absolute name, as the converter reads
+// names, in the contents of given and made files and on standard output.
+inline constexpr std::string_view kWorkFolder = "{work}";
+
 // Lines joined, each ended by CR LF.
 std::string crlfLines(std::initializer_list<std::string_view> lines);
 

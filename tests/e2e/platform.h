@@ -38,6 +38,10 @@ int runProcess(const ProcessRun& run);
 std::filesystem::path nativePath(const std::string& bytes);
 std::string pathBytes(const std::filesystem::path& path);
 
+// An absolute folder's name as the converter reads names, with backslashes
+// between folders: /tmp/x is \tmp\x.
+std::string converterName(const std::filesystem::path& absolute);
+
 // Nanoseconds since 1970-01-01 UTC (negative before).
 struct NanoTimes {
   std::int64_t lastAccess;

@@ -90,6 +90,14 @@ int runProcess(const ProcessRun& run) {
 std::filesystem::path nativePath(const std::string& bytes) { return std::filesystem::path(bytes); }
 std::string pathBytes(const std::filesystem::path& path) { return path.generic_string(); }
 
+std::string converterName(const std::filesystem::path& absolute) {
+  std::string name = absolute.lexically_normal().string();
+  for (char& byte : name) {
+    if (byte == '/') byte = '\\';
+  }
+  return name;
+}
+
 void setFileTimes(const std::filesystem::path& file, NanoTimes times) {
   timespec both[2] = {toTimespec(times.lastAccess), toTimespec(times.lastWrite)};
   if (utimensat(AT_FDCWD, file.c_str(), both, AT_SYMLINK_NOFOLLOW) != 0) {

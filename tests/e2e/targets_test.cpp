@@ -59,6 +59,9 @@ const std::vector<RunCase> kTargetCases = {
     oneRecord("NameWithLongestUtf8Forms", "\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xed\x9f\xbf.dat",
               "cache/\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xed\x9f\xbf.dat",
               "cache\\\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xed\x9f\xbf.dat"),
+    // A name beginning with a backslash stands alone when the record folder has no colon.
+    oneRecord("LeadingBackslashNameStandsAlone", R"({work}\elsewhere\a.dat)", "elsewhere/a.dat",
+              R"({work}\elsewhere\a.dat)"),
     // A colon makes the name stand alone, whatever the record folder is.
     oneRecord("NameWithColonUsedAlone", "here:a.dat", "here:a.dat", "here:a.dat", {Need::AnyNameBytes}),
     RunCase{
