@@ -47,6 +47,7 @@ const std::vector<RunCase> kNamingCases = {
     named("RefererPieceClimbing", kUrlF, "s://h/..\\..\\tmp/p", "h_.._.._tmp_f.jpg"),
     named("RefererDotPieces", kUrlF, "s://../../p", ".._.._f.jpg"),
     named("RefererPiecesNotCleaned", kUrlF, "s://h*st/d?x/p", "h*st_d?x_f.jpg", {Need::AnyNameBytes}),
+    named("RefererHoldingItsKey", kUrlF, "s://h/Referer=x/p", "h_Referer=x_f.jpg"),
     named("UrlQueryCleaned", "u/page.cgi?a=1,b", kRef, "site.example_dir_page.cgia=1b"),
     named("UrlTenBytesRemoved", "u/a*b?c\"d>e<f|g,h;i:j", kRef, "site.example_dir_abcdefghij"),
     named("UrlBackslashBecomesUnderscore", "u/x\\y.jpg", kRef, "site.example_dir_x_y.jpg"),

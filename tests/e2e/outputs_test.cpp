@@ -92,6 +92,13 @@ const std::vector<RunCase> kOutputCases = {
         .stdoutBytes = logCreateMessage(".\\out\\errorlog.txt"),
     },
     RunCase{
+        .name = "LogPathJoinedAfterSlash",
+        .given = standard("a.dat\r\n", kUndated, {folder("conv/errorlog.txt")},
+                          "rakbase=cache\r\noutbase=conv/\r\n"),
+        .made = {converted("conv/" + kName, kBodyA, "cache/a.dat")},
+        .stdoutBytes = logCreateMessage("conv/\\errorlog.txt"),
+    },
+    RunCase{
         .name = "LogInOrderOfRecordsAndChecks",
         .given = {settings("rakbase=cache\r\n"),
                   targets("a.dat\r\nb.dat\r\nc.dat\r\nd\r\ne.dat\r\nf.dat\r\n"),
