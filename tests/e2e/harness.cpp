@@ -4,8 +4,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <set>
-#include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace rak::e2e {
 
