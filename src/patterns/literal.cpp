@@ -3,6 +3,7 @@
 // class members through a table loop, or word at a time when the class
 // leaves out at most three bytes (as "[^\r\n]" does: CR, LF and NUL).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "patterns/prog.h"
@@ -104,8 +105,10 @@ bool collectPrefix(const SyntaxTree& tree, int index, std::string& prefix) {
 }
 
 std::uint64_t broadcast(std::uint8_t b) { return 0x0101010101010101ULL * b; }
-bool hasZeroByte(std::uint64_t v) {
-  return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
+// The top bit of every zero byte of v set (and maybe of bytes above the
+// lowest zero byte: only the lowest flag is to be trusted).
+std::uint64_t zeroBytes(std::uint64_t v) {
+  return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
 }
 
 }  // namespace
@@ -117,6 +120,7 @@ void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& p
   FirstBytes first = firstBytesOf(tree, tree.root);
   prog.hasFirstBytes = !first.nullable && !first.unknown;
   prog.firstBytes = first.set;
+  prog.singleFirstByte = first.set.count() == 1;
   ByteSet others = first.set;
   others.invert();
   prog.notFirstBytes = makeRunScanner(others);
@@ -150,14 +154,15 @@ std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_
   if (scanner.stopCount > 0) {
     const std::uint8_t s0 = scanner.stop[0], s1 = scanner.stop[1], s2 = scanner.stop[2];
     const std::uint64_t m0 = broadcast(s0), m1 = broadcast(s1), m2 = broadcast(s2);
-    while (i + 16 <= end) {
-      std::uint64_t v, w;
-      std::memcpy(&v, bytes + i, 8);
-      std::memcpy(&w, bytes + i + 8, 8);
-      if (hasZeroByte(v ^ m0) || hasZeroByte(v ^ m1) || hasZeroByte(v ^ m2) ||
-          hasZeroByte(w ^ m0) || hasZeroByte(w ^ m1) || hasZeroByte(w ^ m2))
-        break;
-      i += 16;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The lowest flagged byte of a word is exact: the first stop byte.
+      while (i + 8 <= end) {
+        std::uint64_t v;
+        std::memcpy(&v, bytes + i, 8);
+        std::uint64_t flags = zeroBytes(v ^ m0) | zeroBytes(v ^ m1) | zeroBytes(v ^ m2);
+        if (flags) return i + static_cast<std::size_t>(std::countr_zero(flags) / 8) - pos;
+        i += 8;
+      }
     }
     while (i < end && bytes[i] != s0 && bytes[i] != s1 && bytes[i] != s2) ++i;
     return i - pos;
@@ -191,7 +196,7 @@ std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_
 #endif
   }
   if (prog.hasFirstBytes) {
-    if (prog.firstBytes.count() == 1) {
+    if (prog.singleFirstByte) {
       const void* hit =
           std::memchr(text.data() + pos, prog.firstBytes.first(), text.size() - pos);
       return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())

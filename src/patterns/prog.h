@@ -130,6 +130,7 @@ struct Program {
   // the empty text).
   bool hasFirstBytes = false;
   ByteSet firstBytes;
+  bool singleFirstByte = false;
   RunScanner notFirstBytes;  // skips to the next possible first byte
   OnePassPlan onePass;
   Scratch scratch;
