@@ -58,6 +58,8 @@ bool close(Handle handle);
 // True when a file or folder of that name exists.
 bool exists(std::string_view name);
 bool createFolder(std::string_view name);
+// Removes a file (never a folder).
+bool removeFile(std::string_view name);
 
 // The entry's times in milliseconds since 1970 (kUnknownTime where the system
 // has none); false when the name cannot be found.

@@ -179,6 +179,15 @@ bool createFolder(std::string_view name) {
   return true;
 }
 
+bool removeFile(std::string_view name) {
+  const std::string path = systemName(name);
+  if (::unlink(path.c_str()) != 0) {
+    recordErrno();
+    return false;
+  }
+  return true;
+}
+
 bool readTimes(std::string_view name, FileTimes& times) {
   const std::string path = systemName(name);
   struct statx status {};

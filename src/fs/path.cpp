@@ -91,6 +91,11 @@ void mkdirRecurse(std::string_view path) {
   if (!os::createFolder(path)) throw systemFailure("", path);
 }
 
+void removeFile(std::string_view name) {
+  checkName(name);
+  if (!os::removeFile(name)) throw systemFailure("", name);
+}
+
 std::string readWholeFile(std::string_view name) {
   checkName(name);
   const os::Handle handle = os::open(name, os::Access::Read, os::Share::Read,

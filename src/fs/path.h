@@ -28,6 +28,9 @@ bool pathExists(std::string_view name);
 // Creates `path` and its missing parents, outermost first.
 void mkdirRecurse(std::string_view path);
 
+// Removes a file; raises FileException "NAME: system text" when it cannot.
+void removeFile(std::string_view name);
+
 // All bytes of a file.
 std::string readWholeFile(std::string_view name);
 

@@ -1,14 +1,11 @@
 #include "run/output.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/failure.h"
 #include "fs/file.h"
-#include "fs/names.h"
 #include "fs/path.h"
 #include "patterns/regexp.h"
 
@@ -25,19 +22,13 @@ std::string_view pieceFromEnd(const std::vector<std::string_view>& pieces, std::
   return pieces.size() >= fromEnd ? pieces[pieces.size() - fromEnd] : std::string_view{};
 }
 
-// Removes a converted file that was left incomplete. The file services have
-// no removal of their own; the name goes to the system the way they hand
-// names over. A failure leaves the short file behind, which the log line
-// already tells.
+// Removes a converted file that was left incomplete. A failure leaves the
+// short file behind, which the log line already tells.
 void removeIncompleteFile(std::string_view path) {
-#ifdef _WIN32
-  const std::string systemName(path);
-#else
-  const std::string systemName = fs::posixName(path, fs::drivesRoot());
-#endif
-  std::u8string utf8(systemName.begin(), systemName.end());
-  std::error_code ignored;
-  std::filesystem::remove(std::filesystem::path(utf8), ignored);
+  try {
+    fs::removeFile(path);
+  } catch (const Exception&) {
+  }
 }
 
 }  // namespace

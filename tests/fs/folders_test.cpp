@@ -99,5 +99,29 @@ TEST_F(MkdirRecurse, ParentThatIsAFileRaisesWhenCreatingThePath) {
   EXPECT_TRUE(stdfs::is_regular_file(at("file")));
 }
 
+using RemoveFile = FsTest;
+
+TEST_F(RemoveFile, RemovesAFileByItsWindowsStyleName) {
+  stdfs::create_directory(at("out"));
+  writeFile(at("out/a.jpg"), "x");
+  removeFile(".\\out\\a.jpg");
+  EXPECT_FALSE(stdfs::exists(at("out/a.jpg")));
+}
+
+TEST_F(RemoveFile, RaisesForAMissingFileAndLeavesFoldersAlone) {
+  stdfs::create_directory(at("folder"));
+  for (const char* name : {"missing.txt", "folder"}) {
+    try {
+      removeFile(name);
+      ADD_FAILURE() << name << " removed";
+    } catch (const FileException& failure) {
+      EXPECT_EQ(std::string(failure.message()).rfind(std::string(name) + ": ", 0), 0u)
+          << failure.message();
+    }
+  }
+  EXPECT_TRUE(stdfs::is_directory(at("folder")));
+  EXPECT_THROW(removeFile("\x83"), UtfException);
+}
+
 }  // namespace
 }  // namespace rak::fs
