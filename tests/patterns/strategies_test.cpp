@@ -62,16 +62,17 @@ struct Generator {
     return out;
   }
 
-  std::string text() {
+  std::string text(std::size_t maxLength = 8) {
     static const char alphabet[] = {'a', 'b', 'A', '\n', ' ', '\0'};
     std::string out;
-    std::size_t length = pick(9);
+    std::size_t length = pick(maxLength + 1);
     for (std::size_t k = 0; k < length; ++k)
       out.push_back(alphabet[pick(pick(4) == 0 ? 6 : 2)]);
     return out;
   }
 };
 
+// Texts stay short: the plain backtracker may take exponential time.
 void compareStrategies(bool sequenceOnly, unsigned seed, int patterns) {
   Generator gen{std::mt19937(seed), sequenceOnly};
   static const char* const attributeChoices[] = {"", "", "i", "m"};
@@ -91,6 +92,32 @@ void compareStrategies(bool sequenceOnly, unsigned seed, int patterns) {
           ADD_FAILURE() << visible(pattern) << " /" << attributes << " on " << visible(text)
                         << " from " << from << ": PikeVm " << visible(reference) << ", "
                         << strategyName(s) << " " << visible(got);
+        }
+      }
+    }
+  }
+}
+
+// Longer texts give the accelerators and the single-pass matcher's skips
+// something to do; the linear strategies only.
+TEST(Strategies, LinearOnesAgreeOnLongerTexts) {
+  Generator gen{std::mt19937(314159u), false};
+  int mismatches = 0;
+  for (int p = 0; p < 2000 && mismatches < 5; ++p) {
+    gen.sequenceOnly = p % 2 == 0;
+    std::string pattern = gen.alternatives(0);
+    RegExp re(pattern, p % 3 == 0 ? "i" : "");
+    for (int t = 0; t < 3; ++t) {
+      std::string text = gen.text(200);
+      std::size_t from = gen.pick(text.size() + 1) / 2;
+      Spans reference = searchSpans(re, Strategy::PikeVm, text, from);
+      for (Strategy s : {Strategy::Automatic, Strategy::BoundedBacktrack}) {
+        Spans got = searchSpans(re, s, text, from);
+        if (got != reference) {
+          ++mismatches;
+          ADD_FAILURE() << visible(pattern) << " on " << visible(text) << " from " << from
+                        << ": PikeVm " << visible(reference) << ", " << strategyName(s) << " "
+                        << visible(got);
         }
       }
     }
