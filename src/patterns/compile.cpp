@@ -133,6 +133,12 @@ void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Progra
   emit(em, tree.root);
   addInst(em, Op::Close, 0);
   addInst(em, Op::Match);
+  // The Pike VM may hold a capture array for every byte-taking instruction
+  // at once; many groups in a large program would make that huge.
+  std::size_t takers = 0;
+  for (const Inst& inst : prog.insts)
+    if (inst.op == Op::Byte || inst.op == Op::Set) ++takers;
+  if ((takers + 1) * prog.slotCount() > kMaxCaptureSlots) throw RegExpException("pattern too large");
   planStarts(tree, attributes, prog);
   planOnePass(tree, attributes, prog);
 }

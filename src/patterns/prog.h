@@ -140,6 +140,9 @@ struct Program {
 
 // Instructions a program may hold; a larger pattern is refused.
 inline constexpr std::size_t kMaxProgramSize = 200000;
+// Capture slots the Pike VM may need at once (instructions that take a byte
+// times slots per capture array); a pattern that could need more is refused.
+inline constexpr std::size_t kMaxCaptureSlots = std::size_t{1} << 25;
 
 // Raises RegExpException("pattern too large") past kMaxProgramSize.
 void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog);

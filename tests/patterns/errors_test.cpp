@@ -123,6 +123,11 @@ TEST(PatternErrors, NestingAndSizeHaveLimits) {
   EXPECT_EQ(messageOf("a{1000000000}", ""), "pattern too large");
   EXPECT_EQ(messageOf("a{99999999999999999999,}", ""), "pattern too large");
   EXPECT_EQ(messageOf("((){100}){100}", ""), "(compiled)");
+  // Many groups in a large program: the capture arrays would not fit.
+  std::string groups;
+  for (int k = 0; k < 3000; ++k) groups += "(a)";
+  EXPECT_EQ(messageOf(groups + "[ab]{20000}", ""), "pattern too large");
+  EXPECT_EQ(messageOf(groups, ""), "(compiled)");
 }
 
 TEST(PatternErrors, AreRegExpExceptions) {
