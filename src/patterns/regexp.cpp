@@ -104,7 +104,7 @@ RegExp::RegExp(RegExp&&) noexcept = default;
 RegExp& RegExp::operator=(RegExp&&) noexcept = default;
 
 std::size_t RegExp::groupCount() const noexcept {
-  return static_cast<std::size_t>(program_->groupCount);
+  return program_ ? static_cast<std::size_t>(program_->groupCount) : 0;
 }
 
 bool RegExp::search(std::string_view text, std::size_t from) {

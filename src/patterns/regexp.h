@@ -54,7 +54,8 @@ class RegExp {
   std::size_t groupCount() const noexcept;
 
   // The leftmost match starting at `from` or later. On success the spans of
-  // the match (index 0) and of every group (1 upward) are in matches().
+  // the match (index 0) and of every group (1 upward) are in matches(); on
+  // failure every span is -1. Searching keeps a view of `text`, not a copy.
   bool search(std::string_view text, std::size_t from);
 
   std::string_view text() const noexcept { return text_; }
