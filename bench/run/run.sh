@@ -123,15 +123,27 @@ report_set() {
       "$(awk -v b="$bytes" -v t="$best" 'BEGIN { print b / 1e6 / t }')" \
       "$(awk -v b="$bytes" -v t="$median" 'BEGIN { print b / 1e6 / t }')" \
       "$user" "$sys" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
+    read -r cpu_best cpu_median < <(awk '{ print $2 + $3 }' "$work/$set.$tool" | sort -g |
+      awk '{ v[NR] = $1 } END { print v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
     eval "${tool}_best=$best ${tool}_median=$median ${tool}_rss=$rss"
+    eval "${tool}_cpu_best=$cpu_best ${tool}_cpu_median=$cpu_median"
   done
   # shellcheck disable=SC2154  # set by the eval above
   awk -v cb="$rakconv_best" -v cm="$rakconv_median" -v pb="$cp_best" -v pm="$cp_median" \
-    -v fb="$floor_best" -v fm="$floor_median" -v set="$set" 'BEGIN {
+    -v fb="$floor_best" -v fm="$floor_median" -v set="$set" \
+    -v ccb="$rakconv_cpu_best" -v ccm="$rakconv_cpu_median" \
+    -v fcb="$floor_cpu_best" -v fcm="$floor_cpu_median" 'BEGIN {
       printf "rakconv / cp:    %.2fx best, %.2fx median\n", cb / pb, cm / pm
       printf "rakconv / floor: %.2fx best, %.2fx median", cb / fb, cm / fm
       if (set == "big") printf "   (target: at most 1.30x; %s)", (cb / fb <= 1.3 ? "met" : "MISSED")
-      printf "\n" }'
+      printf "\n"
+      printf "rakconv / floor in CPU time (user + sys): %.2fx best, %.2fx median\n", ccb / fcb, ccm / fcm }'
+  # Each rakconv run beside the floor run that followed it: slow spells of the
+  # machine hit both, so the ratios of the pairs spread less than the times.
+  paste -d' ' "$work/$set.rakconv" "$work/$set.floor" | awk '{ print $1 / $5 }' | sort -g |
+    awk '{ v[NR] = $1 } END {
+      m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf "rakconv / floor, paired by repetition: %.2fx median (%.2fx to %.2fx)\n", m, v[1], v[NR] }'
   # shellcheck disable=SC2154
   awk -v r="$rakconv_rss" -v f="$floor_rss" -v l="$largest" 'BEGIN {
       rss = r * 1024; limit = 3 * l + 8 * 1048576
@@ -140,6 +152,7 @@ report_set() {
 }
 
 echo "rakconv whole-run benchmark on $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine widens the spread)"
 "$bin/rakgen" "$work/small" small "$small_count" >/dev/null
 "$bin/rakgen" "$work/big" big "$big_mb" >/dev/null
 
