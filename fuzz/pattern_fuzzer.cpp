@@ -35,8 +35,10 @@ constexpr std::uint64_t kMaxRepeatProduct = 20;
 // search, is kept under this by cutting the text.
 constexpr std::uint64_t kMaxSearchWork = std::uint64_t{1} << 22;
 // The plain backtracker may take exponential time: it only sees short texts
-// and patterns with few repetitions.
+// and patterns with few repetitions, and the shortest texts when a group is
+// repeated (a repeated group is what makes backtracking exponential).
 constexpr std::size_t kMaxBacktrackText = 24;
+constexpr std::size_t kMaxBacktrackTextRepeatedGroup = 6;
 constexpr int kMaxBacktrackRepetitions = 4;
 // Searches compared per input, walking the text as forEachMatch does.
 constexpr int kMaxSearches = 8;
@@ -63,7 +65,10 @@ struct PatternShape {
   std::uint64_t repeatProduct = 1;
   int repetitions = 0;
   bool backReference = false;
+  bool repeatedGroup = false;  // ")" directly followed by a repetition
 };
+
+bool isRepetition(char byte) { return byte == '*' || byte == '+' || byte == '?' || byte == '{'; }
 
 PatternShape shapeOf(std::string_view pattern) {
   PatternShape shape;
@@ -73,6 +78,8 @@ PatternShape shapeOf(std::string_view pattern) {
       if (i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
         shape.backReference = true;
       ++i;
+    } else if (byte == ')' && i + 1 < pattern.size() && isRepetition(pattern[i + 1])) {
+      shape.repeatedGroup = true;
     } else if (byte == '*' || byte == '+' || byte == '?') {
       ++shape.repetitions;
     } else if (byte == '{') {
@@ -205,10 +212,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto programWeight = (pattern.size() + 1) * shape.repeatProduct;
   if (text.size() * programWeight > kMaxSearchWork) text.resize(kMaxSearchWork / programWeight);
   bool backtrackSafe = shape.repetitions <= kMaxBacktrackRepetitions;
+  std::size_t backtrackText =
+      shape.repeatedGroup ? kMaxBacktrackTextRepeatedGroup : kMaxBacktrackText;
   // With back-references every strategy backtracks: keep the text short.
   if (shape.backReference) {
     if (!backtrackSafe) return 0;
-    if (text.size() > kMaxBacktrackText) text.resize(kMaxBacktrackText);
+    if (text.size() > backtrackText) text.resize(backtrackText);
   }
 
   std::unique_ptr<patterns::RegExp> re;
@@ -228,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& compared : kCompared) {
       if (skipped(compared.name)) continue;
       if (compared.strategy == Strategy::Backtrack &&
-          (!backtrackSafe || text.size() > kMaxBacktrackText))
+          (!backtrackSafe || text.size() > backtrackText))
         continue;
       auto outcome = searchOnce(*re, compared.strategy, text, from);
       if (!sameOutcome(expected, outcome))
