@@ -467,6 +467,10 @@ void printComparisonTable() {
   for (const auto& c : redosCases()) all.push_back(c);
   for (const auto& c : compileCases()) all.push_back(c);
   for (const auto& c : all) {
+    // A filtered run leaves cases out: no row for them.
+    bool ran = std::any_of(columns.begin(), columns.end(),
+                           [&c](const std::string& column) { return resultOf(c, column); });
+    if (!ran) continue;
     std::printf("%-52s", caseName(c).c_str());
     for (const auto& column : columns) {
       auto text = cell(resultOf(c, column), c.operation != Operation::Compile);
@@ -522,6 +526,10 @@ void printRedosTarget() {
 
 void printRedosGrowth(const std::string& column, bool isTarget) {
   for (const auto& shape : redosShapes()) {
+    bool ran = std::any_of(redosSizes().begin(), redosSizes().end(), [&](std::size_t size) {
+      return resultOf(Case{Operation::Find, shape, "", "a", size}, column) != nullptr;
+    });
+    if (!ran) continue;
     std::printf("  %-10s %-21s", shape.c_str(), column.c_str());
     double worst = 0;
     bool complete = true;
