@@ -35,11 +35,14 @@ constexpr std::uint64_t kMaxRepeatProduct = 20;
 // search, is kept under this by cutting the text.
 constexpr std::uint64_t kMaxSearchWork = std::uint64_t{1} << 22;
 // The plain backtracker may take exponential time: it only sees short texts
-// and patterns with few repetitions, and the shortest texts when a group is
-// repeated (a repeated group is what makes backtracking exponential).
+// and patterns with few repetitions. A repeated group is what makes it
+// exponential, even on the empty text ("(|||){7}" tries 4^7 ways): with one,
+// the pattern must also have few alternatives and counts, the text be tiny.
 constexpr std::size_t kMaxBacktrackText = 24;
 constexpr std::size_t kMaxBacktrackTextRepeatedGroup = 6;
 constexpr int kMaxBacktrackRepetitions = 4;
+constexpr int kMaxBacktrackAlternativesRepeatedGroup = 3;
+constexpr std::uint64_t kMaxBacktrackCountRepeatedGroup = 3;
 // Searches compared per input, walking the text as forEachMatch does.
 constexpr int kMaxSearches = 8;
 
@@ -64,6 +67,7 @@ bool skipped(const char* name) {
 struct PatternShape {
   std::uint64_t repeatProduct = 1;
   int repetitions = 0;
+  int alternatives = 0;  // count of "|"
   bool backReference = false;
   bool repeatedGroup = false;  // ")" directly followed by a repetition
 };
@@ -80,6 +84,8 @@ PatternShape shapeOf(std::string_view pattern) {
       ++i;
     } else if (byte == ')' && i + 1 < pattern.size() && isRepetition(pattern[i + 1])) {
       shape.repeatedGroup = true;
+    } else if (byte == '|') {
+      ++shape.alternatives;
     } else if (byte == '*' || byte == '+' || byte == '?') {
       ++shape.repetitions;
     } else if (byte == '{') {
@@ -211,7 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (shape.repeatProduct > kMaxRepeatProduct) return 0;
   auto programWeight = (pattern.size() + 1) * shape.repeatProduct;
   if (text.size() * programWeight > kMaxSearchWork) text.resize(kMaxSearchWork / programWeight);
-  bool backtrackSafe = shape.repetitions <= kMaxBacktrackRepetitions;
+  bool backtrackSafe =
+      shape.repetitions <= kMaxBacktrackRepetitions &&
+      (!shape.repeatedGroup || (shape.alternatives <= kMaxBacktrackAlternativesRepeatedGroup &&
+                                shape.repeatProduct <= kMaxBacktrackCountRepeatedGroup));
   std::size_t backtrackText =
       shape.repeatedGroup ? kMaxBacktrackTextRepeatedGroup : kMaxBacktrackText;
   // With back-references every strategy backtracks: keep the text short.
