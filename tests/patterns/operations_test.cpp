@@ -19,6 +19,59 @@ using testing::visible;
 // bar, comma and semicolon (the backslash only escapes the slash).
 constexpr std::string_view kNameClass = "[\\/:*?\"><|,;]"sv;
 
+struct SystemPattern {
+  std::string_view pattern;
+  std::string_view attributes;
+  std::size_t groups;
+};
+
+TEST(SystemPatterns, CompileAndNeverMatchTheEmptyText) {
+  const SystemPattern patterns[] = {
+      {"[\n\r]+"sv, ""sv, 0},  // written with escapes here, with the raw bytes below
+      {"[
+]+"sv, ""sv, 0},
+      {"^#"sv, ""sv, 0},
+      {"^rakbase="sv, ""sv, 0},
+      {"^outbase="sv, ""sv, 0},
+      {"\\$"sv, ""sv, 0},
+      {"STATUS="sv, ""sv, 0},
+      {"STATUS=[^
+]+"sv, ""sv, 0},
+      {"ContentType=[^
+]+"sv, ""sv, 0},
+      {"LastModified=[^
+]+"sv, ""sv, 0},
+      {"URL=[^
+]+"sv, ""sv, 0},
+      {"Referer=[^
+]+"sv, ""sv, 0},
+      {"ContentType="sv, ""sv, 0},
+      {"LastModified="sv, ""sv, 0},
+      {"URL="sv, ""sv, 0},
+      {"Referer="sv, ""sv, 0},
+      {"ContentType=([^
+]+)
+"sv, ""sv, 1},
+      {"LastModified=([^
+]+)
+"sv, ""sv, 1},
+      {"URL=([^
+]+)
+"sv, ""sv, 1},
+      {"Referer=([^
+]+)
+"sv, ""sv, 1},
+      {"html"sv, "i"sv, 0},
+      {"/"sv, ""sv, 0},
+      {kNameClass, "g"sv, 0},
+  };
+  for (const auto& p : patterns) {
+    RegExp re(p.pattern, p.attributes);
+    EXPECT_EQ(re.groupCount(), p.groups) << visible(p.pattern);
+    EXPECT_FALSE(re.search("", 0)) << visible(p.pattern);
+  }
+}
+
 struct SplitCase {
   std::string_view pattern;
   std::string_view text;
