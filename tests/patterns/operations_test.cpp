@@ -27,44 +27,30 @@ struct SystemPattern {
 
 TEST(SystemPatterns, CompileAndNeverMatchTheEmptyText) {
   const SystemPattern patterns[] = {
-      {"[\n\r]+"sv, ""sv, 0},  // written with escapes here, with the raw bytes below
-      {"[
-]+"sv, ""sv, 0},
+      {"[\n\r]+"sv, ""sv, 0},
       {"^#"sv, ""sv, 0},
       {"^rakbase="sv, ""sv, 0},
       {"^outbase="sv, ""sv, 0},
       {"\\$"sv, ""sv, 0},
       {"STATUS="sv, ""sv, 0},
-      {"STATUS=[^
-]+"sv, ""sv, 0},
-      {"ContentType=[^
-]+"sv, ""sv, 0},
-      {"LastModified=[^
-]+"sv, ""sv, 0},
-      {"URL=[^
-]+"sv, ""sv, 0},
-      {"Referer=[^
-]+"sv, ""sv, 0},
+      {"STATUS=[^\r\n]+"sv, ""sv, 0},
+      {"ContentType=[^\r\n]+"sv, ""sv, 0},
+      {"LastModified=[^\r\n]+"sv, ""sv, 0},
+      {"URL=[^\r\n]+"sv, ""sv, 0},
+      {"Referer=[^\r\n]+"sv, ""sv, 0},
       {"ContentType="sv, ""sv, 0},
       {"LastModified="sv, ""sv, 0},
       {"URL="sv, ""sv, 0},
       {"Referer="sv, ""sv, 0},
-      {"ContentType=([^
-]+)
-"sv, ""sv, 1},
-      {"LastModified=([^
-]+)
-"sv, ""sv, 1},
-      {"URL=([^
-]+)
-"sv, ""sv, 1},
-      {"Referer=([^
-]+)
-"sv, ""sv, 1},
+      {"ContentType=([^\r\n]+)\r\n"sv, ""sv, 1},
+      {"LastModified=([^\r\n]+)\r\n"sv, ""sv, 1},
+      {"URL=([^\r\n]+)\r\n"sv, ""sv, 1},
+      {"Referer=([^\r\n]+)\r\n"sv, ""sv, 1},
       {"html"sv, "i"sv, 0},
       {"/"sv, ""sv, 0},
       {kNameClass, "g"sv, 0},
   };
+  EXPECT_EQ(kNameClass.size(), 13u);
   for (const auto& p : patterns) {
     RegExp re(p.pattern, p.attributes);
     EXPECT_EQ(re.groupCount(), p.groups) << visible(p.pattern);
