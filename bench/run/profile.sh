@@ -58,8 +58,7 @@ split_by_phase() {
        { stack = stack " " $0 }
        END {
          if (stack != "") { count[phase(stack)]++; total++ }
-         for (p in count) printf "%6.1f%%  %s\n", 100 * count[p] / total, p
-         printf "(%d samples)\n", total
+         for (p in count) printf "%6.1f%%  %s  (%d samples)\n", 100 * count[p] / total, p, count[p]
        }' "$1" | sort -rn
 }
 
