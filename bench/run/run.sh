@@ -6,8 +6,9 @@
 #
 #   bench/run/run.sh [--reps N] [--small-count N] [--big-mb N] [--keep]
 #
-# It builds the bench preset (build/bench); with RAK_BENCH_BIN=<folder> it
-# uses rakconv, rakgen, rakfloor and raktime from that folder instead.
+# It builds the bench preset (build/bench), record_checks_bench included; with
+# RAK_BENCH_BIN=<folder> it uses rakconv, rakgen, rakfloor and raktime from
+# that folder instead.
 #
 # The runs are interleaved (rakconv, cp, floor, rakconv, ...) after one
 # untimed round, and each figure is the best and the median of --reps runs.
@@ -40,7 +41,7 @@ if [ -n "${RAK_BENCH_BIN:-}" ]; then
   bin=$(cd "$RAK_BENCH_BIN" && pwd)
 else
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j "$(nproc)" --target rakconv rakgen rakfloor raktime >/dev/null
+  cmake --build --preset bench -j "$(nproc)" --target rakconv rakgen rakfloor raktime record_checks_bench >/dev/null
   bin=$repo/build/bench/bin
 fi
 
