@@ -115,33 +115,32 @@ void appendMixedBody(std::string& out, std::size_t count, Rng& rng) {
   }
 }
 
-// Breaks every occurrence of `word` in `body[from, to)` by overwriting its
-// first byte; "_" occurs in none of the words, so no new one can appear.
-void breakOccurrences(std::string& body, std::string_view word, std::size_t from,
-                      std::size_t to, bool anyCase) {
-  if (to < from + word.size()) return;
-  for (std::size_t at = from; at + word.size() <= to; ++at) {
+// Overwrites the first byte of every "html", in any letter case, that starts
+// within the first 10 bytes, so that the body is not taken for a page.
+void breakHtmlAtStart(std::string& body) {
+  constexpr std::string_view word = "html";
+  for (std::size_t at = 0; at < 10 && at + word.size() <= body.size(); ++at) {
     bool same = true;
     for (std::size_t i = 0; i < word.size() && same; ++i) {
-      const auto a = static_cast<unsigned char>(body[at + i]);
-      const auto b = static_cast<unsigned char>(word[i]);
-      same = anyCase ? std::tolower(a) == std::tolower(b) : a == b;
+      same = std::tolower(static_cast<unsigned char>(body[at + i])) == word[i];
     }
     if (same) body[at] = '_';
   }
 }
 
-// Keeps the body from changing what the run decides about the record.
+// Keeps the body from changing what the run decides about the record: no
+// header key or "STATUS=" anywhere (each would change a value or reject the
+// record), no "html" at the start. "_" occurs in none of these words, so
+// overwriting a first byte with it cannot make a new occurrence.
 void makeBodyNeutral(std::string& body) {
   constexpr std::array<std::string_view, 5> keys = {"ContentType=", "LastModified=", "URL=",
                                                      "Referer=", "STATUS="};
-  // A fast first pass: only bytes that begin a key can start an occurrence.
   for (const std::string_view key : keys) {
     for (std::size_t at = body.find(key); at != std::string::npos; at = body.find(key, at)) {
       body[at] = '_';
     }
   }
-  breakOccurrences(body, "html", 0, std::min<std::size_t>(body.size(), 10), true);
+  breakHtmlAtStart(body);
 }
 
 void removeLineBreaks(std::string& body) {
