@@ -112,9 +112,9 @@ report_set() {
   echo
   echo "== $set set: $records records, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB," \
     "largest record $(awk -v b="$largest" 'BEGIN { printf "%.2f", b / 1048576 }') MiB; $reps repetitions"
+  echo "(user s and sys s: the least of the runs; peak MiB: the largest resident set of any run)"
   printf '%-8s %12s %12s %10s %10s %9s %9s %9s\n' tool "best s" "median s" "best MB/s" "med MB/s" \
     "user s" "sys s" "peak MiB"
-  echo "(user s and sys s: the least of the runs; peak MiB: the largest resident set of any run)"
   local tool
   for tool in rakconv cp floor; do
     read -r best median < <(best_median "$work/$set.$tool" 1)
