@@ -28,7 +28,17 @@ struct ByteSet {
     for (auto w : words) n += std::popcount(w);
     return n;
   }
-  bool empty() const noexcept { return count() == 0; }
+  bool empty() const noexcept { return (words[0] | words[1] | words[2] | words[3]) == 0; }
+  // Exactly one member (cheaper than count() where popcount is a library call).
+  bool isSingle() const noexcept {
+    int nonZero = 0;
+    for (auto w : words) {
+      if (w == 0) continue;
+      if ((w & (w - 1)) != 0) return false;
+      ++nonZero;
+    }
+    return nonZero == 1;
+  }
   bool intersects(const ByteSet& other) const noexcept {
     for (int i = 0; i < 4; ++i)
       if (words[i] & other.words[i]) return true;

@@ -2,7 +2,7 @@
 // instruction after it; choices are Split instructions whose first target is
 // the preferred one, so that the order of the threads is the backtracking
 // order. Counted repetitions are written out copy by copy, under a size budget.
-#include <map>
+#include <algorithm>
 
 #include "patterns/prog.h"
 #include "patterns/regexp.h"
@@ -14,7 +14,6 @@ struct Emitter {
   const SyntaxTree& tree;
   const Attributes& attributes;
   Program& prog;
-  std::map<std::array<std::uint64_t, 4>, std::uint32_t> setIndex;
 };
 
 std::uint32_t here(const Emitter& em) { return static_cast<std::uint32_t>(em.prog.insts.size()); }
@@ -32,13 +31,16 @@ std::uint32_t addInst(Emitter& em, Op op, std::uint32_t x = 0, std::uint32_t y =
 }
 
 void emitBytes(Emitter& em, const ByteSet& set) {
-  if (set.count() == 1) {
+  if (set.isSingle()) {
     addInst(em, Op::Byte, 0, 0, set.first());
     return;
   }
-  auto [it, fresh] = em.setIndex.try_emplace(set.words, static_cast<std::uint32_t>(em.prog.sets.size()));
-  if (fresh) em.prog.sets.push_back(set);
-  addInst(em, Op::Set, it->second);
+  // Patterns hold few distinct classes: a linear look-up beats a map.
+  auto& sets = em.prog.sets;
+  std::size_t index = 0;
+  while (index < sets.size() && !(sets[index] == set)) ++index;
+  if (index == sets.size()) sets.push_back(set);
+  addInst(em, Op::Set, static_cast<std::uint32_t>(index));
 }
 
 void emitAssert(Emitter& em, AssertKind kind) {
@@ -128,7 +130,8 @@ void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Progra
   prog.groupCount = tree.groupCount;
   prog.hasBackRefs = tree.hasBackRefs;
   prog.ignoreCase = attributes.ignoreCase;
-  Emitter em{tree, attributes, prog, {}};
+  Emitter em{tree, attributes, prog};
+  prog.insts.reserve(std::min<std::size_t>(tree.nodes.size() + 4, 4096));
   addInst(em, Op::Open, 0);
   emit(em, tree.root);
   addInst(em, Op::Close, 0);

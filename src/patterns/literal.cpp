@@ -84,7 +84,7 @@ bool collectPrefix(const SyntaxTree& tree, int index, std::string& prefix) {
   const Node& node = nodeAt(tree, index);
   switch (node.kind) {
     case NodeKind::Bytes:
-      if (node.set.count() != 1) return false;
+      if (!node.set.isSingle()) return false;
       prefix.push_back(static_cast<char>(node.set.first()));
       return true;
     case NodeKind::Empty:
@@ -120,28 +120,34 @@ void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& p
   FirstBytes first = firstBytesOf(tree, tree.root);
   prog.hasFirstBytes = !first.nullable && !first.unknown;
   prog.firstBytes = first.set;
-  prog.singleFirstByte = first.set.count() == 1;
-  ByteSet others = first.set;
-  others.invert();
-  prog.notFirstBytes = makeRunScanner(others);
+  prog.singleFirstByte = first.set.isSingle();
+  // The scan over bytes that cannot start a match serves only when neither a
+  // prefix nor a single first byte leads the search (see nextCandidate).
+  if (prog.prefix.empty() && prog.hasFirstBytes && !prog.singleFirstByte) {
+    ByteSet others = first.set;
+    others.invert();
+    prog.notFirstBytes = makeRunScanner(others);
+  }
 }
 
 RunScanner makeRunScanner(const ByteSet& set) {
   RunScanner scanner;
-  for (unsigned b = 0; b < 256; ++b) scanner.member[b] = set.has(static_cast<std::uint8_t>(b));
+  const int count = 256 - set.count();
+  if (count > 3) {
+    for (unsigned b = 0; b < 256; ++b) scanner.member[b] = set.has(static_cast<std::uint8_t>(b));
+    scanner.stopCount = -1;
+    return scanner;
+  }
+  // Few stop bytes: scanRun looks for them word at a time and never reads
+  // the member table, so it is left unfilled.
   ByteSet stops = set;
   stops.invert();
-  int count = stops.count();
-  if (count <= 3) {
-    scanner.stopCount = count;
-    for (int k = 0; k < count; ++k) {
-      scanner.stop[k] = stops.first();
-      stops.remove(scanner.stop[k]);
-    }
-    for (int k = count; k < 3; ++k) scanner.stop[k] = scanner.stop[0];
-  } else {
-    scanner.stopCount = -1;
+  scanner.stopCount = count;
+  for (int k = 0; k < count; ++k) {
+    scanner.stop[k] = stops.first();
+    stops.remove(scanner.stop[k]);
   }
+  for (int k = count; k < 3; ++k) scanner.stop[k] = scanner.stop[0];
   return scanner;
 }
 

@@ -15,58 +15,59 @@ const Node& nodeAt(const SyntaxTree& tree, int index) {
   return tree.nodes[static_cast<std::size_t>(index)];
 }
 
-void addAssert(std::vector<OnePassStep>& steps, AssertKind kind) {
+void addAssert(OnePassPlan& plan, AssertKind kind) {
   OnePassStep step;
   step.kind = OnePassStep::Kind::Assert;
   step.test = kind;
-  steps.push_back(step);
+  plan.steps.push_back(step);
 }
 
-void addBytes(std::vector<OnePassStep>& steps, const ByteSet& set, std::uint32_t min,
-              std::uint32_t max) {
-  OnePassStep step;
+void addBytes(OnePassPlan& plan, const ByteSet& set, std::uint32_t min, std::uint32_t max) {
+  OnePassStep& step = plan.steps.emplace_back();
   step.kind = OnePassStep::Kind::Bytes;
   step.set = set;
   step.min = min;
   step.max = max;
-  step.scanner = makeRunScanner(set);
-  steps.push_back(step);
+  if (min != 1 || max != 1) {
+    step.scanner = static_cast<std::uint32_t>(plan.scanners.size());
+    plan.scanners.push_back(makeRunScanner(set));
+  }
 }
 
 // The node as a sequence of steps; false when it holds a choice.
-bool flatten(const SyntaxTree& tree, int index, bool multiline, std::vector<OnePassStep>& steps) {
+bool flatten(const SyntaxTree& tree, int index, bool multiline, OnePassPlan& plan) {
   const Node& node = nodeAt(tree, index);
   switch (node.kind) {
     case NodeKind::Empty: return true;
-    case NodeKind::Bytes: addBytes(steps, node.set, 1, 1); return true;
+    case NodeKind::Bytes: addBytes(plan, node.set, 1, 1); return true;
     case NodeKind::LineStart:
-      addAssert(steps, multiline ? AssertKind::LineStart : AssertKind::TextStart);
+      addAssert(plan, multiline ? AssertKind::LineStart : AssertKind::TextStart);
       return true;
     case NodeKind::LineEnd:
-      addAssert(steps, multiline ? AssertKind::LineEnd : AssertKind::TextEnd);
+      addAssert(plan, multiline ? AssertKind::LineEnd : AssertKind::TextEnd);
       return true;
-    case NodeKind::WordBoundary: addAssert(steps, AssertKind::WordBoundary); return true;
-    case NodeKind::NotWordBoundary: addAssert(steps, AssertKind::NotWordBoundary); return true;
+    case NodeKind::WordBoundary: addAssert(plan, AssertKind::WordBoundary); return true;
+    case NodeKind::NotWordBoundary: addAssert(plan, AssertKind::NotWordBoundary); return true;
     case NodeKind::Group: {
       OnePassStep open;
       open.kind = OnePassStep::Kind::Open;
       open.group = static_cast<std::uint32_t>(node.group);
-      steps.push_back(open);
-      if (!flatten(tree, node.children.front(), multiline, steps)) return false;
+      plan.steps.push_back(open);
+      if (!flatten(tree, node.children.front(), multiline, plan)) return false;
       OnePassStep close = open;
       close.kind = OnePassStep::Kind::Close;
-      steps.push_back(close);
+      plan.steps.push_back(close);
       return true;
     }
     case NodeKind::Concat:
       for (int child : node.children)
-        if (!flatten(tree, child, multiline, steps)) return false;
+        if (!flatten(tree, child, multiline, plan)) return false;
       return true;
     case NodeKind::Repeat: {
       const Node& body = nodeAt(tree, node.children.front());
       if (body.kind != NodeKind::Bytes) return false;
       if (!node.greedy && node.min != node.max) return false;
-      if (node.max > 0) addBytes(steps, body.set, node.min, node.max);
+      if (node.max > 0) addBytes(plan, body.set, node.min, node.max);
       return true;
     }
     case NodeKind::Alternate:
@@ -132,13 +133,13 @@ bool attempt(const OnePassPlan& plan, std::string_view text, std::size_t start,
         break;
       case OnePassStep::Kind::Bytes: {
         if (step.min == 1 && step.max == 1) {
-          if (pos >= text.size() || !step.scanner.member[static_cast<std::uint8_t>(text[pos])])
+          if (pos >= text.size() || !step.set.has(static_cast<std::uint8_t>(text[pos])))
             return false;
           ++pos;
           break;
         }
         std::size_t limit = step.max == kUnbounded ? text.size() : step.max;
-        std::size_t taken = scanRun(step.scanner, text, pos, limit);
+        std::size_t taken = scanRun(plan.scanners[step.scanner], text, pos, limit);
         if (step.max == kUnbounded && step.min < step.max) {
           // Every later start whose run would begin inside this run ends it
           // at the same byte and fails the same way.
@@ -156,19 +157,26 @@ bool attempt(const OnePassPlan& plan, std::string_view text, std::size_t start,
 }  // namespace
 
 void planOnePass(const SyntaxTree& tree, const Attributes& attributes, Program& prog) {
-  OnePassPlan plan;
   if (tree.hasBackRefs) return;
-  if (!flatten(tree, tree.root, attributes.multiline, plan.steps)) return;
+  OnePassPlan& plan = prog.onePass;
+  plan.steps.clear();
+  plan.steps.reserve(std::min<std::size_t>(tree.nodes.size() + 2, 32));
   OnePassStep open;
   open.kind = OnePassStep::Kind::Open;
   open.group = 0;
-  plan.steps.insert(plan.steps.begin(), open);
+  plan.steps.push_back(open);
+  if (!flatten(tree, tree.root, attributes.multiline, plan)) {
+    plan = OnePassPlan{};
+    return;
+  }
   OnePassStep close = open;
   close.kind = OnePassStep::Kind::Close;
   plan.steps.push_back(close);
-  if (!checkDeterministic(plan)) return;
+  if (!checkDeterministic(plan)) {
+    plan = OnePassPlan{};
+    return;
+  }
   plan.usable = true;
-  prog.onePass = std::move(plan);
 }
 
 bool onePassSearch(Program& prog, std::string_view text, std::size_t from,

@@ -3,6 +3,7 @@
 // of frames, so the nesting depth costs heap, never call stack.
 #include "patterns/parse.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -382,6 +383,8 @@ SyntaxTree parsePattern(std::string_view pattern, bool ignoreCase) {
   ParseState st;
   st.pattern = pattern;
   st.ignoreCase = ignoreCase;
+  // About one node per pattern byte, and a few for the sequences around them.
+  st.tree.nodes.reserve(std::min<std::size_t>(pattern.size() + 2, 4096));
   st.frames.emplace_back();
   while (!atEnd(st)) {
     std::uint8_t c = peek(st);

@@ -52,9 +52,9 @@ inline std::size_t endSlot(std::size_t g) { return 3 * g + 2; }
 // A loop over the members of a byte set, prepared once: word at a time when
 // the set leaves out at most three bytes, else a table loop.
 struct RunScanner {
-  int stopCount = 0;  // bytes outside the set, when at most three
+  int stopCount = 0;  // bytes outside the set, when at most three; else -1
   std::uint8_t stop[3] = {0, 0, 0};
-  std::array<bool, 256> member{};
+  std::array<bool, 256> member{};  // filled for the table loop only
 };
 RunScanner makeRunScanner(const ByteSet& set);
 
@@ -70,12 +70,15 @@ struct OnePassStep {
   std::uint32_t min = 1;  // Bytes: at least `min` bytes of `set`,
   std::uint32_t max = 1;  // then as many more as `set` allows, up to `max`
   ByteSet set;
-  RunScanner scanner;
+  // A run's prepared loop, an index into OnePassPlan::scanners; a single
+  // byte tests `set` itself.
+  std::uint32_t scanner = 0;
 };
 
 struct OnePassPlan {
   bool usable = false;
   std::vector<OnePassStep> steps;
+  std::vector<RunScanner> scanners;
   // Bytes consumed before the one step of variable length, which has no
   // upper bound (hasUnboundedRun), so that a failed attempt may skip ahead.
   bool hasUnboundedRun = false;
