@@ -68,8 +68,23 @@ bool boundedSearch(Program& prog, std::string_view text, std::size_t from, bool 
   if (from > text.size()) return false;
   Scratch& scratch = prog.scratch;
   const std::size_t width = text.size() - from + 1;
-  const std::size_t bits = prog.insts.size() * width;
-  scratch.visited.assign((bits + 63) / 64, 0);
+  const std::size_t stride = prog.insts.size();
+  // The visited set holds one row of `stride` bits per offset, offset by
+  // offset, and grows and is wiped only as far as the search gets: a search
+  // that ends early costs no more than the rows it touched, however long the
+  // text. The rows the last search touched are wiped here; every word past
+  // scratch.visitedDirty is clear.
+  auto& visited = scratch.visited;
+  std::fill_n(visited.begin(), scratch.visitedDirty, std::uint64_t{0});
+  scratch.visitedDirty = 0;
+  std::size_t readyRows = 0;  // rows [0, readyRows) are allocated and clear
+  auto reachRow = [&](std::size_t row) {
+    std::size_t rows = std::min(width, std::max({row + 1, 2 * readyRows, std::size_t{256}}));
+    std::size_t words = (rows * stride + 63) / 64;
+    if (words > visited.size()) visited.resize(words);  // the new words are clear
+    scratch.visitedDirty = std::max(scratch.visitedDirty, words);
+    readyRows = rows;
+  };
   auto& work = scratch.work;
   auto& jobs = scratch.jobs;
   work.assign(prog.slotCount(), -1);
@@ -87,8 +102,9 @@ bool boundedSearch(Program& prog, std::string_view text, std::size_t from, bool 
       }
       std::uint32_t pc = job.index;
       auto pos = static_cast<std::size_t>(job.value);
+      if (pos - from >= readyRows) reachRow(pos - from);
       for (;;) {
-        std::size_t bit = pc * width + (pos - from);
+        std::size_t bit = (pos - from) * stride + pc;
         std::uint64_t mask = std::uint64_t{1} << (bit & 63);
         if (scratch.visited[bit >> 6] & mask) break;
         scratch.visited[bit >> 6] |= mask;
@@ -100,6 +116,7 @@ bool boundedSearch(Program& prog, std::string_view text, std::size_t from, bool 
             if (pos < text.size() && byteMatches(prog, inst, static_cast<std::uint8_t>(text[pos]))) {
               ++pc;
               ++pos;
+              if (pos - from >= readyRows) reachRow(pos - from);
             } else {
               follow = false;
             }

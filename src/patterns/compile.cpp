@@ -144,6 +144,8 @@ void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Progra
   if ((takers + 1) * prog.slotCount() > kMaxCaptureSlots) throw RegExpException("pattern too large");
   planStarts(tree, attributes, prog);
   planOnePass(tree, attributes, prog);
+  // The one-pass matcher needs no filter: it is linear and fast as it is.
+  if (!prog.onePass.usable) planRequired(tree, prog);
 }
 
 }  // namespace rak::patterns

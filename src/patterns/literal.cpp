@@ -104,6 +104,47 @@ bool collectPrefix(const SyntaxTree& tree, int index, std::string& prefix) {
   }
 }
 
+void keepLonger(std::string& best, const std::string& candidate) {
+  if (candidate.size() > best.size()) best = candidate;
+}
+
+// The longest string of fixed bytes that every match of the node contains,
+// kept in `best` when longer than what it holds.
+void collectRequired(const SyntaxTree& tree, int index, std::string& best) {
+  const Node& node = nodeAt(tree, index);
+  switch (node.kind) {
+    case NodeKind::Bytes:
+      if (best.empty() && node.set.isSingle()) best.push_back(static_cast<char>(node.set.first()));
+      return;
+    case NodeKind::Group: collectRequired(tree, node.children.front(), best); return;
+    case NodeKind::Repeat:
+      if (node.min > 0) collectRequired(tree, node.children.front(), best);
+      return;
+    case NodeKind::Concat: {
+      // Single bytes in a row, with zero-width tests between them at most,
+      // stand next to each other in every match.
+      std::string run;
+      for (int child : node.children) {
+        const Node& part = nodeAt(tree, child);
+        if (part.kind == NodeKind::Bytes && part.set.isSingle()) {
+          run.push_back(static_cast<char>(part.set.first()));
+          continue;
+        }
+        bool zeroWidth = part.kind == NodeKind::Empty || part.kind == NodeKind::LineStart ||
+                         part.kind == NodeKind::LineEnd || part.kind == NodeKind::WordBoundary ||
+                         part.kind == NodeKind::NotWordBoundary;
+        if (zeroWidth) continue;
+        keepLonger(best, run);
+        run.clear();
+        collectRequired(tree, child, best);
+      }
+      keepLonger(best, run);
+      return;
+    }
+    default: return;  // alternatives share no single string; the rest are zero-width
+  }
+}
+
 std::uint64_t broadcast(std::uint8_t b) { return 0x0101010101010101ULL * b; }
 // The top bit of every zero byte of v set (and maybe of bytes above the
 // lowest zero byte: only the lowest flag is to be trusted).
@@ -128,6 +169,27 @@ void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& p
     others.invert();
     prog.notFirstBytes = makeRunScanner(others);
   }
+}
+
+void planRequired(const SyntaxTree& tree, Program& prog) {
+  prog.required.clear();
+  collectRequired(tree, tree.root, prog.required);
+  // The search for the prefix already finds out when it is missing.
+  if (prog.prefix.find(prog.required) != std::string::npos) prog.required.clear();
+}
+
+bool holdsRequired(const Program& prog, std::string_view text, std::size_t from) {
+  const std::string& required = prog.required;
+  if (required.empty()) return true;
+  if (from > text.size() || text.size() - from < required.size()) return false;
+  if (required.size() == 1)
+    return std::memchr(text.data() + from, required[0], text.size() - from) != nullptr;
+#if defined(__GLIBC__)
+  return ::memmem(text.data() + from, text.size() - from, required.data(), required.size()) !=
+         nullptr;
+#else
+  return text.find(required, from) != std::string_view::npos;
+#endif
 }
 
 RunScanner makeRunScanner(const ByteSet& set) {

@@ -114,6 +114,7 @@ struct Scratch {
   std::vector<PikeFrame> frames;
   std::vector<std::ptrdiff_t> work;
   std::vector<std::uint64_t> visited;
+  std::size_t visitedDirty = 0;  // words of `visited` the last bounded search may have set
   std::vector<BacktrackJob> jobs;
   std::vector<std::ptrdiff_t> chain;
   std::vector<std::ptrdiff_t> result;
@@ -135,6 +136,9 @@ struct Program {
   ByteSet firstBytes;
   bool singleFirstByte = false;
   RunScanner notFirstBytes;  // skips to the next possible first byte
+  // Bytes that every match contains, in this order (empty when nothing is
+  // known or the prefix covers them); left empty for a one-pass pattern.
+  std::string required;
   OnePassPlan onePass;
   Scratch scratch;
 
@@ -152,6 +156,8 @@ void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Progra
 
 // Fill in anchoredStart, prefix and firstBytes from the tree.
 void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
+// Fill in `required` (after planStarts, which finds the prefix).
+void planRequired(const SyntaxTree& tree, Program& prog);
 // Fill in onePass when the pattern is a sequence without choices.
 void planOnePass(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
 
@@ -168,8 +174,14 @@ bool backtrackSearch(Program& prog, std::string_view text, std::size_t from, boo
 bool onePassSearch(Program& prog, std::string_view text, std::size_t from,
                    std::vector<std::ptrdiff_t>& caps);
 
-// Texts up to this many (instruction, offset) pairs go to the bounded backtracker.
-inline constexpr std::size_t kBoundedBudgetBits = 256 * 1024;
+// Searches over up to this many (instruction, offset) pairs go to the
+// bounded backtracker (a visited set of at most 4 MiB, grown only as far as
+// the search gets); longer ones to the Pike VM.
+inline constexpr std::size_t kBoundedBudgetBits = std::size_t{32} * 1024 * 1024;
+
+// False when `required` does not occur at `from` or later, so that no
+// search from there can match.
+bool holdsRequired(const Program& prog, std::string_view text, std::size_t from);
 
 // The first offset at `pos` or later where a match may start, or npos.
 std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_t pos);

@@ -13,8 +13,11 @@ namespace {
 bool searchAutomatic(Program& prog, std::string_view text, std::size_t from,
                      std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
-  if (prog.hasBackRefs) return backtrackSearch(prog, text, from, true, caps);
   if (prog.onePass.usable) return onePassSearch(prog, text, from, caps);
+  // Bytes every match contains, missing from the rest of the text: no
+  // matcher needs to run ("(a*)*b" over a text without "b").
+  if (!holdsRequired(prog, text, from)) return false;
+  if (prog.hasBackRefs) return backtrackSearch(prog, text, from, true, caps);
   std::size_t width = text.size() - from + 1;
   if (width <= kBoundedBudgetBits / prog.insts.size())
     return boundedSearch(prog, text, from, true, caps);

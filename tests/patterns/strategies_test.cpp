@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "span_helpers.h"
 
@@ -119,6 +120,43 @@ TEST(Strategies, LinearOnesAgreeOnLongerTexts) {
                         << ": PikeVm " << visible(reference) << ", " << strategyName(s) << " "
                         << visible(got);
         }
+      }
+    }
+  }
+}
+
+// Bytes that every match must contain let the automatic choice give up
+// before any matcher runs; such bytes may lie anywhere in the match, before
+// or after the start offset, or only in a part of the text already passed.
+// One pattern object serves every text, so the matchers' scratch space also
+// goes from long texts to short ones and back.
+TEST(Strategies, AgreeAtEveryStartOffset) {
+  struct Case {
+    const char* pattern;
+    const char* attributes;
+    std::vector<std::string> texts;
+  };
+  const std::string longRun = std::string(3000, 'a') + "cd" + std::string(3000, 'b');
+  const std::vector<Case> cases = {
+      {"(a|b)*cd", "", {"abcdabab", "xxcd", "cdab", "abab", longRun, "c d", ""}},
+      {"(a*)*b", "", {"aaab", "aaaa", "baaa", longRun, "b"}},
+      {"(a+)+$", "", {"aaa", "aab", "", longRun}},
+      {"x(ab|cd)+yz", "", {"xabcdyz", "xabyxcdyz", "yzxab", longRun, "xyz"}},
+      {"(a|b)+ \\bb", "", {"ab b", "a bb", " b", "ab  b", longRun}},
+      {"(a|b)*C", "i", {"abc", "ABc", "abC", longRun}},
+      {"(a|b)*(cd)+", "", {"abcdcd", "ab", "cdab", longRun}},
+      {"(a*)\\1b", "", {"aab", "aaaab", "aaaa", "ab", "b"}},
+      {"(a|b)*?c", "m", {"ab\nc", "abab", "c\nc"}},
+  };
+  for (const auto& c : cases) {
+    RegExp re(c.pattern, c.attributes);
+    for (const std::string& text : c.texts) {
+      for (std::size_t from = 0; from <= text.size(); from += text.size() > 100 ? 997 : 1) {
+        Spans reference = searchSpans(re, Strategy::PikeVm, text, from);
+        for (Strategy s : {Strategy::Automatic, Strategy::BoundedBacktrack})
+          EXPECT_EQ(visible(searchSpans(re, s, text, from)), visible(reference))
+              << c.pattern << " /" << c.attributes << " on " << visible(text.substr(0, 20))
+              << " (" << text.size() << " bytes) from " << from << " by " << strategyName(s);
       }
     }
   }
