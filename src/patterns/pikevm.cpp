@@ -19,6 +19,9 @@ void clearList(PikeList& list, std::size_t programSize) {
   if (list.mark.size() != programSize) {
     list.mark.assign(programSize, 0);
     list.generation = 0;
+    // A list holds each instruction at most once: its arrays never grow
+    // during a search, so they are sized here once.
+    list.threads.reserve(programSize);
   }
   if (++list.generation == 0) {
     std::fill(list.mark.begin(), list.mark.end(), 0);
@@ -28,51 +31,56 @@ void clearList(PikeList& list, std::size_t programSize) {
   list.pool.clear();
 }
 
-void pushRestore(std::vector<PikeFrame>& frames, std::ptrdiff_t* caps, std::size_t slot) {
-  frames.push_back({kRestore, static_cast<std::uint32_t>(slot), caps[slot]});
-}
-
 // Follows the zero-width instructions from `start` at `pos` and puts every
 // thread it reaches on `list`, in priority order. `caps` is changed on the
-// way and restored before the function returns.
+// way and restored before the function returns. `frames` has room for two
+// frames per instruction and one more: each instruction is entered at most
+// once per call and pushes at most two.
 void addThreads(const Program& prog, PikeList& list, std::uint32_t start,
                 std::string_view text, std::size_t pos, std::ptrdiff_t* caps,
-                std::vector<PikeFrame>& frames) {
+                PikeFrame* frames) {
   const std::size_t slotCount = prog.slotCount();
   const auto at = static_cast<std::ptrdiff_t>(pos);
-  frames.clear();
-  frames.push_back({start, 0, 0});
-  while (!frames.empty()) {
-    PikeFrame frame = frames.back();
-    frames.pop_back();
+  const Inst* insts = prog.insts.data();
+  std::uint32_t* mark = list.mark.data();
+  const std::uint32_t generation = list.generation;
+  std::size_t top = 0;
+  frames[top++] = {start, 0, 0};
+  while (top > 0) {
+    const PikeFrame frame = frames[--top];
     if (frame.pc == kRestore) {
       caps[frame.slot] = frame.value;
       continue;
     }
     std::uint32_t pc = frame.pc;
     for (;;) {
-      if (list.mark[pc] == list.generation) break;
-      list.mark[pc] = list.generation;
-      const Inst& inst = prog.insts[pc];
+      if (mark[pc] == generation) break;
+      mark[pc] = generation;
+      const Inst& inst = insts[pc];
       bool follow = true;
       switch (inst.op) {
         case Op::Jmp: pc = inst.x; break;
         case Op::Split:
-          frames.push_back({inst.y, 0, 0});
+          frames[top++] = {inst.y, 0, 0};
           pc = inst.x;
           break;
-        case Op::Open:
-          pushRestore(frames, caps, pendingSlot(inst.x));
-          caps[pendingSlot(inst.x)] = at;
+        case Op::Open: {
+          const std::size_t slot = pendingSlot(inst.x);
+          frames[top++] = {kRestore, static_cast<std::uint32_t>(slot), caps[slot]};
+          caps[slot] = at;
           ++pc;
           break;
-        case Op::Close:
-          pushRestore(frames, caps, startSlot(inst.x));
-          pushRestore(frames, caps, endSlot(inst.x));
-          caps[startSlot(inst.x)] = caps[pendingSlot(inst.x)];
-          caps[endSlot(inst.x)] = at;
+        }
+        case Op::Close: {
+          const std::size_t startAt = startSlot(inst.x);
+          const std::size_t endAt = endSlot(inst.x);
+          frames[top++] = {kRestore, static_cast<std::uint32_t>(startAt), caps[startAt]};
+          frames[top++] = {kRestore, static_cast<std::uint32_t>(endAt), caps[endAt]};
+          caps[startAt] = caps[pendingSlot(inst.x)];
+          caps[endAt] = at;
           ++pc;
           break;
+        }
         case Op::Assert:
           if (assertHolds(static_cast<AssertKind>(inst.arg), text, pos)) {
             ++pc;
@@ -107,7 +115,10 @@ bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool acc
   PikeList* current = &scratch.lists[0];
   PikeList* next = &scratch.lists[1];
   clearList(*current, prog.insts.size());
+  clearList(*next, prog.insts.size());
   scratch.work.assign(slotCount, -1);
+  scratch.frames.resize(2 * prog.insts.size() + 1);
+  PikeFrame* frames = scratch.frames.data();
   bool matched = false;
   std::size_t pos = from;
   for (;;) {
@@ -117,8 +128,8 @@ bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool acc
         if (candidate == std::string_view::npos) break;
         pos = candidate;
       }
-      std::fill(scratch.work.begin(), scratch.work.end(), -1);
-      addThreads(prog, *current, 0, text, pos, scratch.work.data(), scratch.frames);
+      // addThreads leaves `work` as it found it: unset throughout.
+      addThreads(prog, *current, 0, text, pos, scratch.work.data(), frames);
     }
     if (current->threads.empty()) {
       // No thread left: the search is over, or goes on at the next offset.
@@ -143,7 +154,7 @@ bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool acc
       bool takes = inst.op == Op::Byte ? byte == inst.arg
                    : inst.op == Op::Set ? prog.sets[inst.x].has(byte)
                                         : false;
-      if (takes) addThreads(prog, *next, thread.pc + 1, text, pos + 1, threadCaps, scratch.frames);
+      if (takes) addThreads(prog, *next, thread.pc + 1, text, pos + 1, threadCaps, frames);
     }
     std::swap(current, next);
     if (pos >= size) break;
