@@ -343,6 +343,8 @@ std::vector<Case> compileCases() {
   std::vector<Case> cases;
   for (const auto& pattern : systemPatterns())
     cases.push_back({Operation::Compile, pattern, pattern == "html" ? "i" : "", "", 0});
+  // The name check replaces every match of this class, so it is compiled with "g".
+  cases.push_back({Operation::Compile, "[\\/:*?\"><|,;]", "g", "", 0});
   return cases;
 }
 

@@ -11,14 +11,16 @@ namespace rak::patterns {
 
 enum class Strategy : int {
   // What RegExp::search does: literal and class-run accelerators, a
-  // deterministic single-pass matcher where the pattern allows one, else the
-  // bounded backtracker for short texts and the Pike VM for long ones.
+  // deterministic single-pass matcher where the pattern allows one, a quick
+  // no-match when bytes every match contains are missing, else the bounded
+  // backtracker for short texts and the Pike VM for long ones.
   Automatic,
   // The Pike VM alone (no accelerators): linear time, fixed stack.
   PikeVm,
   // The backtracker that remembers every (instruction, offset) pair it has
-  // visited; linear time, but its visited set takes program size times text
-  // length bits, so Automatic uses it for short texts only.
+  // visited; linear time, but its visited set may take program size times
+  // text length bits, so Automatic uses it only while that stays within
+  // kBoundedBudgetBits.
   BoundedBacktrack,
   // The plain backtracker on a heap stack, without a visited set: the engine
   // for patterns with back-references. It works for any pattern, but may take
