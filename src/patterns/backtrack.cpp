@@ -61,193 +61,179 @@ bool eachStart(const Program& prog, std::string_view text, std::size_t from, boo
   return false;
 }
 
+enum class Step { Next, Fail, Matched };
+
+// One instruction of a path at `pos`: moves `pc` and `pos` on, and pushes the
+// alternatives and the capture restores that going back will need.
+// Inlined into both loops: a call per instruction costs the bounded
+// backtracker a tenth of its speed.
+[[gnu::always_inline]] inline Step step(const Program& prog, std::string_view text,
+                                        std::vector<BacktrackJob>& jobs,
+                                        std::vector<std::ptrdiff_t>& work, std::uint32_t& pc,
+                                        std::size_t& pos) {
+  const Inst& inst = prog.insts[pc];
+  switch (inst.op) {
+    case Op::Byte:
+    case Op::Set:
+      if (pos >= text.size() || !byteMatches(prog, inst, static_cast<std::uint8_t>(text[pos])))
+        return Step::Fail;
+      ++pc;
+      ++pos;
+      return Step::Next;
+    case Op::BackRef:
+      if (!backRefMatches(prog, text, work.data(), inst.x, pos)) return Step::Fail;
+      ++pc;
+      return Step::Next;
+    case Op::Split:
+      jobs.push_back({TryAt, inst.y, static_cast<std::ptrdiff_t>(pos)});
+      pc = inst.x;
+      return Step::Next;
+    case Op::Jmp:
+      pc = inst.x;
+      return Step::Next;
+    case Op::Open:
+      pushRestore(jobs, work, pendingSlot(inst.x));
+      work[pendingSlot(inst.x)] = static_cast<std::ptrdiff_t>(pos);
+      ++pc;
+      return Step::Next;
+    case Op::Close:
+      pushRestore(jobs, work, startSlot(inst.x));
+      pushRestore(jobs, work, endSlot(inst.x));
+      work[startSlot(inst.x)] = work[pendingSlot(inst.x)];
+      work[endSlot(inst.x)] = static_cast<std::ptrdiff_t>(pos);
+      ++pc;
+      return Step::Next;
+    case Op::Assert:
+      if (!assertHolds(static_cast<AssertKind>(inst.arg), text, pos)) return Step::Fail;
+      ++pc;
+      return Step::Next;
+    case Op::Match:
+      return Step::Matched;
+  }
+  return Step::Fail;
+}
+
+// Every path from `start`, in priority order, until one matches. `guard`
+// decides whether a path may go on at (pc, pos); that is all the two
+// backtrackers differ in.
+template <typename Guard>
+bool tryPaths(const Program& prog, std::string_view text, std::size_t start, Scratch& scratch,
+              Guard& guard, std::vector<std::ptrdiff_t>& caps) {
+  auto& work = scratch.work;
+  auto& jobs = scratch.jobs;
+  jobs.clear();
+  std::fill(work.begin(), work.end(), -1);
+  jobs.push_back({TryAt, 0, static_cast<std::ptrdiff_t>(start)});
+  while (!jobs.empty()) {
+    const BacktrackJob job = jobs.back();
+    jobs.pop_back();
+    if (job.kind == RestoreCapture) {
+      work[job.index] = job.value;
+      continue;
+    }
+    if (job.kind == RestoreChain) {
+      guard.restore(job);
+      continue;
+    }
+    std::uint32_t pc = job.index;
+    auto pos = static_cast<std::size_t>(job.value);
+    while (guard.mayEnter(pc, pos, jobs)) {
+      const Step next = step(prog, text, jobs, work, pc, pos);
+      if (next == Step::Matched) {
+        caps = work;
+        return true;
+      }
+      if (next == Step::Fail) break;
+    }
+  }
+  return false;
+}
+
+// The bounded backtracker's guard: a pair tried once is never tried again.
+// The visited set holds one row of `stride` bits per offset, offset by
+// offset, and grows and is wiped only as far as the search gets: a search
+// that ends early costs no more than the rows it touched, however long the
+// text. Every word past scratch.visitedDirty is clear.
+struct VisitedPairs {
+  Scratch& scratch;
+  std::size_t from;
+  std::size_t width;   // offsets from `from` to the end of the text, both included
+  std::size_t stride;  // bits per offset: the program's size
+  std::size_t readyRows = 0;  // rows [0, readyRows) are allocated and clear
+  std::uint64_t* bits = nullptr;  // scratch.visited's words, valid for readyRows rows
+
+  [[gnu::noinline]] void reachRow(std::size_t row) {
+    std::size_t rows = std::min(width, std::max({row + 1, 2 * readyRows, std::size_t{256}}));
+    std::size_t words = (rows * stride + 63) / 64;
+    if (words > scratch.visited.size()) scratch.visited.resize(words);  // the new words are clear
+    scratch.visitedDirty = std::max(scratch.visitedDirty, words);
+    readyRows = rows;
+    bits = scratch.visited.data();
+  }
+
+  [[gnu::always_inline]] bool mayEnter(std::uint32_t pc, std::size_t pos,
+                                       std::vector<BacktrackJob>&) {
+    if (pos - from >= readyRows) reachRow(pos - from);
+    std::size_t bit = (pos - from) * stride + pc;
+    std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+    std::uint64_t& word = bits[bit >> 6];
+    if (word & mask) return false;
+    word |= mask;
+    return true;
+  }
+
+  void restore(const BacktrackJob&) {}
+};
+
+// The plain backtracker's guard. chain[pc]: the offset at which the current
+// path last passed the zero-width instruction pc (offsets only grow along a
+// path, so an equal offset means the path went round a loop without
+// consuming anything, and going on would loop for ever).
+struct LoopMarks {
+  const Program& prog;
+  std::vector<std::ptrdiff_t>& chain;
+
+  bool mayEnter(std::uint32_t pc, std::size_t pos, std::vector<BacktrackJob>& jobs) {
+    const Op op = prog.insts[pc].op;
+    const bool zeroWidth = op == Op::Split || op == Op::Jmp || op == Op::Open ||
+                           op == Op::Close || op == Op::Assert;
+    if (!zeroWidth) return true;
+    const auto at = static_cast<std::ptrdiff_t>(pos);
+    if (chain[pc] == at) return false;
+    jobs.push_back({RestoreChain, pc, chain[pc]});
+    chain[pc] = at;
+    return true;
+  }
+
+  void restore(const BacktrackJob& job) { chain[job.index] = job.value; }
+};
+
 }  // namespace
 
 bool boundedSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
                    std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   Scratch& scratch = prog.scratch;
-  const std::size_t width = text.size() - from + 1;
-  const std::size_t stride = prog.insts.size();
-  // The visited set holds one row of `stride` bits per offset, offset by
-  // offset, and grows and is wiped only as far as the search gets: a search
-  // that ends early costs no more than the rows it touched, however long the
-  // text. The rows the last search touched are wiped here; every word past
-  // scratch.visitedDirty is clear.
-  auto& visited = scratch.visited;
-  std::fill_n(visited.begin(), scratch.visitedDirty, std::uint64_t{0});
+  // The rows the last search touched are wiped here.
+  std::fill_n(scratch.visited.begin(), scratch.visitedDirty, std::uint64_t{0});
   scratch.visitedDirty = 0;
-  std::size_t readyRows = 0;  // rows [0, readyRows) are allocated and clear
-  auto reachRow = [&](std::size_t row) {
-    std::size_t rows = std::min(width, std::max({row + 1, 2 * readyRows, std::size_t{256}}));
-    std::size_t words = (rows * stride + 63) / 64;
-    if (words > visited.size()) visited.resize(words);  // the new words are clear
-    scratch.visitedDirty = std::max(scratch.visitedDirty, words);
-    readyRows = rows;
-  };
-  auto& work = scratch.work;
-  auto& jobs = scratch.jobs;
-  work.assign(prog.slotCount(), -1);
-
-  auto tryFrom = [&](std::size_t start) {
-    jobs.clear();
-    std::fill(work.begin(), work.end(), -1);
-    jobs.push_back({TryAt, 0, static_cast<std::ptrdiff_t>(start)});
-    while (!jobs.empty()) {
-      BacktrackJob job = jobs.back();
-      jobs.pop_back();
-      if (job.kind == RestoreCapture) {
-        work[job.index] = job.value;
-        continue;
-      }
-      std::uint32_t pc = job.index;
-      auto pos = static_cast<std::size_t>(job.value);
-      if (pos - from >= readyRows) reachRow(pos - from);
-      for (;;) {
-        std::size_t bit = (pos - from) * stride + pc;
-        std::uint64_t mask = std::uint64_t{1} << (bit & 63);
-        if (scratch.visited[bit >> 6] & mask) break;
-        scratch.visited[bit >> 6] |= mask;
-        const Inst& inst = prog.insts[pc];
-        bool follow = true;
-        switch (inst.op) {
-          case Op::Byte:
-          case Op::Set:
-            if (pos < text.size() && byteMatches(prog, inst, static_cast<std::uint8_t>(text[pos]))) {
-              ++pc;
-              ++pos;
-              if (pos - from >= readyRows) reachRow(pos - from);
-            } else {
-              follow = false;
-            }
-            break;
-          case Op::Split:
-            jobs.push_back({TryAt, inst.y, static_cast<std::ptrdiff_t>(pos)});
-            pc = inst.x;
-            break;
-          case Op::Jmp: pc = inst.x; break;
-          case Op::Open:
-            pushRestore(jobs, work, pendingSlot(inst.x));
-            work[pendingSlot(inst.x)] = static_cast<std::ptrdiff_t>(pos);
-            ++pc;
-            break;
-          case Op::Close:
-            pushRestore(jobs, work, startSlot(inst.x));
-            pushRestore(jobs, work, endSlot(inst.x));
-            work[startSlot(inst.x)] = work[pendingSlot(inst.x)];
-            work[endSlot(inst.x)] = static_cast<std::ptrdiff_t>(pos);
-            ++pc;
-            break;
-          case Op::Assert:
-            if (assertHolds(static_cast<AssertKind>(inst.arg), text, pos)) {
-              ++pc;
-            } else {
-              follow = false;
-            }
-            break;
-          case Op::Match: caps = work; return true;
-          case Op::BackRef: follow = false; break;  // programs with them go to backtrackSearch
-        }
-        if (!follow) break;
-      }
-    }
-    return false;
-  };
-  return eachStart(prog, text, from, accelerate, tryFrom);
+  scratch.work.assign(prog.slotCount(), -1);
+  VisitedPairs guard{scratch, from, text.size() - from + 1, prog.insts.size()};
+  return eachStart(prog, text, from, accelerate, [&](std::size_t start) {
+    return tryPaths(prog, text, start, scratch, guard, caps);
+  });
 }
 
 bool backtrackSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
                      std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   Scratch& scratch = prog.scratch;
-  auto& work = scratch.work;
-  auto& jobs = scratch.jobs;
-  // chain[pc]: the offset at which the current path last passed the
-  // zero-width instruction pc (offsets only grow along a path, so an equal
-  // offset means the path went round a loop without consuming anything).
-  auto& chain = scratch.chain;
-  chain.assign(prog.insts.size(), -1);
-  work.assign(prog.slotCount(), -1);
-
-  auto tryFrom = [&](std::size_t start) {
-    jobs.clear();
-    std::fill(work.begin(), work.end(), -1);
-    jobs.push_back({TryAt, 0, static_cast<std::ptrdiff_t>(start)});
-    while (!jobs.empty()) {
-      BacktrackJob job = jobs.back();
-      jobs.pop_back();
-      if (job.kind == RestoreCapture) {
-        work[job.index] = job.value;
-        continue;
-      }
-      if (job.kind == RestoreChain) {
-        chain[job.index] = job.value;
-        continue;
-      }
-      std::uint32_t pc = job.index;
-      auto pos = static_cast<std::size_t>(job.value);
-      for (;;) {
-        const Inst& inst = prog.insts[pc];
-        bool zeroWidth = inst.op == Op::Split || inst.op == Op::Jmp || inst.op == Op::Open ||
-                         inst.op == Op::Close || inst.op == Op::Assert;
-        if (zeroWidth) {
-          auto at = static_cast<std::ptrdiff_t>(pos);
-          if (chain[pc] == at) break;
-          jobs.push_back({RestoreChain, pc, chain[pc]});
-          chain[pc] = at;
-        }
-        bool follow = true;
-        switch (inst.op) {
-          case Op::Byte:
-          case Op::Set:
-            if (pos < text.size() && byteMatches(prog, inst, static_cast<std::uint8_t>(text[pos]))) {
-              ++pc;
-              ++pos;
-            } else {
-              follow = false;
-            }
-            break;
-          case Op::BackRef:
-            if (backRefMatches(prog, text, work.data(), inst.x, pos)) {
-              ++pc;
-            } else {
-              follow = false;
-            }
-            break;
-          case Op::Split:
-            jobs.push_back({TryAt, inst.y, static_cast<std::ptrdiff_t>(pos)});
-            pc = inst.x;
-            break;
-          case Op::Jmp: pc = inst.x; break;
-          case Op::Open:
-            pushRestore(jobs, work, pendingSlot(inst.x));
-            work[pendingSlot(inst.x)] = static_cast<std::ptrdiff_t>(pos);
-            ++pc;
-            break;
-          case Op::Close:
-            pushRestore(jobs, work, startSlot(inst.x));
-            pushRestore(jobs, work, endSlot(inst.x));
-            work[startSlot(inst.x)] = work[pendingSlot(inst.x)];
-            work[endSlot(inst.x)] = static_cast<std::ptrdiff_t>(pos);
-            ++pc;
-            break;
-          case Op::Assert:
-            if (assertHolds(static_cast<AssertKind>(inst.arg), text, pos)) {
-              ++pc;
-            } else {
-              follow = false;
-            }
-            break;
-          case Op::Match:
-            caps = work;
-            return true;
-        }
-        if (!follow) break;
-      }
-    }
-    return false;
-  };
-  return eachStart(prog, text, from, accelerate, tryFrom);
+  scratch.chain.assign(prog.insts.size(), -1);
+  scratch.work.assign(prog.slotCount(), -1);
+  LoopMarks guard{prog, scratch.chain};
+  return eachStart(prog, text, from, accelerate, [&](std::size_t start) {
+    return tryPaths(prog, text, start, scratch, guard, caps);
+  });
 }
 
 }  // namespace rak::patterns
