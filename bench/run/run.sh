@@ -97,11 +97,17 @@ check_outputs() {
   esac
 }
 
-# "best median" of one column of a results file.
+# The median of the sorted values v[1..n], for awk programs.
+awk_median='function median(v, n) { return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }'
+
+# "best median" of one column of a results file ("-": standard input).
 best_median() {
-  sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c }
-    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m }'
+  sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[1], median(v, NR) }
+    '"$awk_median"
 }
+
+# The median of one column of a results file.
+median_column() { best_median "$1" "$2" | awk '{ print $2 }'; }
 
 report_set() {
   local set=$1 dir=$work/$1
@@ -125,8 +131,7 @@ report_set() {
       "$(awk -v b="$bytes" -v t="$best" 'BEGIN { print b / 1e6 / t }')" \
       "$(awk -v b="$bytes" -v t="$median" 'BEGIN { print b / 1e6 / t }')" \
       "$user" "$sys" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
-    read -r cpu_best cpu_median < <(awk '{ print $2 + $3 }' "$work/$set.$tool" | sort -g |
-      awk '{ v[NR] = $1 } END { print v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+    read -r cpu_best cpu_median < <(awk '{ print $2 + $3 }' "$work/$set.$tool" | best_median - 1)
     eval "${tool}_best=$best ${tool}_median=$median ${tool}_rss=$rss"
     eval "${tool}_cpu_best=$cpu_best ${tool}_cpu_median=$cpu_median"
   done
@@ -144,8 +149,17 @@ report_set() {
   # machine hit both, so the ratios of the pairs spread less than the times.
   paste -d' ' "$work/$set.rakconv" "$work/$set.floor" | awk '{ print $1 / $5 }' | sort -g |
     awk '{ v[NR] = $1 } END {
-      m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-      printf "rakconv / floor, paired by repetition: %.2fx median (%.2fx to %.2fx)\n", m, v[1], v[NR] }'
+      printf "rakconv / floor, paired by repetition: %.2fx median (%.2fx to %.2fx)\n", median(v, NR), v[1], v[NR] }
+      '"$awk_median"
+  # The work rakconv adds to the floor's runs in user space (pattern scans,
+  # compilations, copies), set against the floor's best time. On a virtual
+  # machine that hands freed memory back to its host, the system time of the
+  # page-cache writes swings widely from run to run; the user time does not.
+  # shellcheck disable=SC2154
+  awk -v c="$(median_column "$work/$set.rakconv" 2)" -v f="$(median_column "$work/$set.floor" 2)" \
+    -v fb="$floor_best" 'BEGIN {
+      e = c - f
+      printf "user time beyond the floor (medians): %.3f s; added to the best floor time: %.2fx the floor\n", e, 1 + e / fb }'
   # shellcheck disable=SC2154
   awk -v r="$rakconv_rss" -v f="$floor_rss" -v l="$largest" 'BEGIN {
       rss = r * 1024; limit = 3 * l + 8 * 1048576
