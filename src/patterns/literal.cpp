@@ -1,10 +1,14 @@
 // Where matches can start, and the byte scans that find those places fast:
-// a literal prefix through memchr/memmem, a class of first bytes or a run of
+// a literal prefix through memchr or a first-and-last-byte filter, a class of first bytes or a run of
 // class members through a table loop, or word at a time when the class
 // leaves out at most three bytes (as "[^\r\n]" does: CR, LF and NUL).
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "patterns/prog.h"
 
@@ -178,18 +182,54 @@ void planRequired(const SyntaxTree& tree, Program& prog) {
   if (prog.prefix.find(prog.required) != std::string::npos) prog.required.clear();
 }
 
+std::size_t findLiteral(std::string_view text, std::size_t from, std::string_view needle) {
+  const std::size_t size = needle.size();
+  if (from > text.size() || text.size() - from < size) return std::string_view::npos;
+  if (size == 1) {
+    const void* hit = std::memchr(text.data() + from, needle[0], text.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+               : std::string_view::npos;
+  }
+  std::size_t start = from;
+#if defined(__SSE2__)
+  // Sixteen start offsets at a time: an offset is a candidate when the
+  // needle's first and its last byte both stand where they must. In most
+  // texts candidates are rare, and each costs one memcmp of the bytes
+  // between. The needle's length bounds that memcmp, so long needles go to
+  // the library's search below, which is linear whatever the text.
+  if (size <= kFilteredNeedleLimit) {
+    const char* bytes = text.data();
+    const std::size_t lastStart = text.size() - size;
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; start + 15 <= lastStart; start += 16) {
+      const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
+      const __m128i atLast =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start + size - 1));
+      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atLast, last))));
+      while (candidates != 0) {
+        const std::size_t at = start + static_cast<std::size_t>(std::countr_zero(candidates));
+        if (std::memcmp(bytes + at + 1, needle.data() + 1, size - 2) == 0) return at;
+        candidates &= candidates - 1;
+      }
+    }
+  }
+#endif
+#if defined(__GLIBC__)
+  const void* hit = ::memmem(text.data() + start, text.size() - start, needle.data(), size);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+             : std::string_view::npos;
+#else
+  return text.find(needle, start);
+#endif
+}
+
 bool holdsRequired(const Program& prog, std::string_view text, std::size_t from) {
   const std::string& required = prog.required;
   if (required.empty()) return true;
   if (from > text.size() || text.size() - from < required.size()) return false;
-  if (required.size() == 1)
-    return std::memchr(text.data() + from, required[0], text.size() - from) != nullptr;
-#if defined(__GLIBC__)
-  return ::memmem(text.data() + from, text.size() - from, required.data(), required.size()) !=
-         nullptr;
-#else
-  return text.find(required, from) != std::string_view::npos;
-#endif
+  return findLiteral(text, from, required) != std::string_view::npos;
 }
 
 RunScanner makeRunScanner(const ByteSet& set) {
@@ -248,20 +288,7 @@ std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_
   bool needsByte = !prog.prefix.empty() || prog.hasFirstBytes;
   if (pos == text.size()) return needsByte ? std::string_view::npos : pos;
   if (!prog.prefix.empty()) {
-    std::size_t size = prog.prefix.size();
-    if (text.size() - pos < size) return std::string_view::npos;
-    if (size == 1) {
-      const void* hit = std::memchr(text.data() + pos, prog.prefix[0], text.size() - pos);
-      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
-                 : std::string_view::npos;
-    }
-#if defined(__GLIBC__)
-    const void* hit = ::memmem(text.data() + pos, text.size() - pos, prog.prefix.data(), size);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
-               : std::string_view::npos;
-#else
-    return text.find(prog.prefix, pos);
-#endif
+    return findLiteral(text, pos, prog.prefix);
   }
   if (prog.hasFirstBytes) {
     if (prog.singleFirstByte) {

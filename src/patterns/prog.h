@@ -186,6 +186,13 @@ bool holdsRequired(const Program& prog, std::string_view text, std::size_t from)
 // The first offset at `pos` or later where a match may start, or npos.
 std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_t pos);
 
+// Needles up to this length are found with a vector filter on their first
+// and last byte; longer ones with the library's linear search.
+inline constexpr std::size_t kFilteredNeedleLimit = 64;
+
+// The first offset at `from` or later where `needle` (not empty) stands, or npos.
+std::size_t findLiteral(std::string_view text, std::size_t from, std::string_view needle);
+
 // The zero-width tests at offset `pos`. Outside the text counts as a
 // non-word byte.
 inline bool assertHolds(AssertKind kind, std::string_view text, std::size_t pos) {
