@@ -4,7 +4,12 @@
 // uses, closes it, and writes all its bytes with one write to a file of the
 // same name in the output folder. No header work, no names, no times.
 //
-//   rakfloor <record folder> <target list> <output folder>
+//   rakfloor <record folder> <target list> <output folder> [passes]
+//
+// With `passes`, it also reads the whole buffer that many times between the
+// read and the write, summing its 64-bit words: no system call, no pattern,
+// only what touching the record costs, to tell that apart from the
+// converter's own work.
 //
 // Prints the number of records and bytes copied; exits 1 on a short read or
 // write, so a timing never counts a copy that did not happen.
@@ -12,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -26,8 +32,22 @@ namespace {
 
 constexpr std::size_t kBlockSize = 1000;
 
+// Reads every word of the bytes, `passes` times over.
+std::uint64_t touchBytes(const char* bytes, std::size_t size, unsigned passes) {
+  std::uint64_t sum = 0;
+  for (unsigned pass = 0; pass < passes; ++pass) {
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + at, 8);
+      sum += word;
+    }
+  }
+  return sum;
+}
+
 // Returns the bytes copied.
-std::uint64_t copyRecord(const std::string& from, const std::string& to) {
+std::uint64_t copyRecord(const std::string& from, const std::string& to, unsigned passes,
+                         std::uint64_t& touched) {
   rak::fs::File in(from, rak::fs::FileMode::ReadExisting);
   const auto size = static_cast<std::size_t>(in.size());
   auto buffer = std::make_unique_for_overwrite<char[]>(size);
@@ -45,6 +65,8 @@ std::uint64_t copyRecord(const std::string& from, const std::string& to) {
     std::exit(1);
   }
 
+  touched += touchBytes(buffer.get(), total, passes);
+
   rak::fs::File out(to, rak::fs::FileMode::CreateOrTruncate);
   const std::size_t written = out.write(std::string_view(buffer.get(), total));
   out.close();
@@ -58,10 +80,11 @@ std::uint64_t copyRecord(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: rakfloor <record folder> <target list> <output folder>\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: rakfloor <record folder> <target list> <output folder> [passes]\n";
     return 2;
   }
+  const unsigned passes = (argc == 5) ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 0;
   const std::string recordFolder = argv[1];
   const std::string outputFolder = argv[3];
   std::ifstream targets(argv[2], std::ios::binary);
@@ -74,14 +97,18 @@ int main(int argc, char** argv) {
     rak::fs::startFileServices();
     std::uint64_t records = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t touched = 0;
     std::string line;
     while (std::getline(targets, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty()) continue;
-      bytes += copyRecord(recordFolder + "/" + line, outputFolder + "/" + line);
+      bytes += copyRecord(recordFolder + "/" + line, outputFolder + "/" + line, passes, touched);
       records += 1;
     }
-    std::cout << "records " << records << " bytes " << bytes << "\n";
+    std::cout << "records " << records << " bytes " << bytes;
+    // The sum is printed so that the passes cannot be optimised away.
+    if (passes > 0) std::cout << " word sum " << touched;
+    std::cout << "\n";
   } catch (const std::exception& failure) {
     std::cerr << "rakfloor: " << failure.what() << "\n";
     return 1;
