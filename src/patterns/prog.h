@@ -120,6 +120,15 @@ struct Scratch {
   std::vector<std::ptrdiff_t> result;
 };
 
+// Search space outlives the program that grew it: the next program made
+// on the same thread takes it over. Patterns are compiled afresh for every
+// use, so without this every search of a long text would grow, and fault
+// in, the same memory again. Space beyond kMaxSpareScratchBytes is freed
+// rather than kept, so one huge search does not pin its memory.
+inline constexpr std::size_t kMaxSpareScratchBytes = std::size_t{16} << 20;
+Scratch takeSpareScratch();
+void leaveSpareScratch(Scratch&& scratch);
+
 struct Program {
   std::vector<Inst> insts;
   std::vector<ByteSet> sets;
@@ -141,6 +150,13 @@ struct Program {
   std::string required;
   OnePassPlan onePass;
   Scratch scratch;
+
+  // A program takes over the search space its thread's last program left
+  // (see takeSpareScratch) and leaves its own behind.
+  Program();
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
   std::size_t slotCount() const { return 3 * (static_cast<std::size_t>(groupCount) + 1); }
 };
