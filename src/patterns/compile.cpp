@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "patterns/prog.h"
-#include "patterns/regexp.h"
+#include "patterns/regexp_exception.h"
 
 namespace rak::patterns {
 namespace {

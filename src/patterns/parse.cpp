@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "patterns/regexp.h"
+#include "patterns/regexp_exception.h"
 
 namespace rak::patterns {
 namespace {

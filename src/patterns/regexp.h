@@ -15,18 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/failure.h"
+#include "patterns/regexp_exception.h"
 
 namespace rak::patterns {
-
-// A bad attribute string or pattern; the message names the first fault.
-class RegExpException : public Exception {
- public:
-  using Exception::Exception;
-  const char* className() const noexcept override {
-    return "rak::patterns::RegExpException";
-  }
-};
 
 // The span of the whole match or of one group; both -1 when the group took
 // no part.
