@@ -19,17 +19,17 @@ const Node& nodeAt(const SyntaxTree& tree, int index) {
   return tree.nodes[static_cast<std::size_t>(index)];
 }
 
-bool startsAnchored(const SyntaxTree& tree, int index, bool multiline) {
+bool startsAnchored(const SyntaxTree& tree, int index) {
   const Node& node = nodeAt(tree, index);
   switch (node.kind) {
-    case NodeKind::LineStart: return !multiline;
-    case NodeKind::Group: return startsAnchored(tree, node.children.front(), multiline);
-    case NodeKind::Concat: return startsAnchored(tree, node.children.front(), multiline);
+    case NodeKind::TextStart: return true;
+    case NodeKind::Group: return startsAnchored(tree, node.children.front());
+    case NodeKind::Concat: return startsAnchored(tree, node.children.front());
     case NodeKind::Repeat:
-      return node.min > 0 && startsAnchored(tree, node.children.front(), multiline);
+      return node.min > 0 && startsAnchored(tree, node.children.front());
     case NodeKind::Alternate:
       for (int child : node.children)
-        if (!startsAnchored(tree, child, multiline)) return false;
+        if (!startsAnchored(tree, child)) return false;
       return true;
     default: return false;
   }
@@ -92,6 +92,8 @@ bool collectPrefix(const SyntaxTree& tree, int index, std::string& prefix) {
       prefix.push_back(static_cast<char>(node.set.first()));
       return true;
     case NodeKind::Empty:
+    case NodeKind::TextStart:
+    case NodeKind::TextEnd:
     case NodeKind::LineStart:
     case NodeKind::LineEnd:
     case NodeKind::WordBoundary:
@@ -134,7 +136,8 @@ void collectRequired(const SyntaxTree& tree, int index, std::string& best) {
           run.push_back(static_cast<char>(part.set.first()));
           continue;
         }
-        bool zeroWidth = part.kind == NodeKind::Empty || part.kind == NodeKind::LineStart ||
+        bool zeroWidth = part.kind == NodeKind::Empty || part.kind == NodeKind::TextStart ||
+                         part.kind == NodeKind::TextEnd || part.kind == NodeKind::LineStart ||
                          part.kind == NodeKind::LineEnd || part.kind == NodeKind::WordBoundary ||
                          part.kind == NodeKind::NotWordBoundary;
         if (zeroWidth) continue;
@@ -158,8 +161,8 @@ std::uint64_t zeroBytes(std::uint64_t v) {
 
 }  // namespace
 
-void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& prog) {
-  prog.anchoredStart = startsAnchored(tree, tree.root, attributes.multiline);
+void planStarts(const SyntaxTree& tree, Program& prog) {
+  prog.anchoredStart = startsAnchored(tree, tree.root);
   prog.prefix.clear();
   collectPrefix(tree, tree.root, prog.prefix);
   FirstBytes first = firstBytesOf(tree, tree.root);

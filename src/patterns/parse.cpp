@@ -41,6 +41,7 @@ struct ParseState {
   std::string_view pattern;
   std::size_t pos = 0;
   bool ignoreCase = false;
+  bool multiline = false;
   SyntaxTree tree;
   std::vector<Frame> frames;
   // The last item is an atom that a repetition may follow.
@@ -379,10 +380,11 @@ Attributes parseAttributes(std::string_view attributes) {
   return result;
 }
 
-SyntaxTree parsePattern(std::string_view pattern, bool ignoreCase) {
+SyntaxTree parsePattern(std::string_view pattern, const Attributes& attributes) {
   ParseState st;
   st.pattern = pattern;
-  st.ignoreCase = ignoreCase;
+  st.ignoreCase = attributes.ignoreCase;
+  st.multiline = attributes.multiline;
   // About one node per pattern byte, and a few for the sequences around them.
   st.tree.nodes.reserve(std::min<std::size_t>(pattern.size() + 2, 4096));
   st.frames.emplace_back();
@@ -439,11 +441,11 @@ SyntaxTree parsePattern(std::string_view pattern, bool ignoreCase) {
       }
       case '^':
         ++st.pos;
-        pushAtom(st, addSimple(st, NodeKind::LineStart));
+        pushAtom(st, addSimple(st, st.multiline ? NodeKind::LineStart : NodeKind::TextStart));
         break;
       case '$':
         ++st.pos;
-        pushAtom(st, addSimple(st, NodeKind::LineEnd));
+        pushAtom(st, addSimple(st, st.multiline ? NodeKind::LineEnd : NodeKind::TextEnd));
         break;
       case '[':
         pushAtom(st, addBytes(st, parseClass(st)));

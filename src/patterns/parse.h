@@ -20,8 +20,10 @@ struct Attributes {
 enum class NodeKind : std::uint8_t {
   Empty,            // matches the empty text
   Bytes,            // one byte out of `set`
-  LineStart,        // "^"
-  LineEnd,          // "$"
+  TextStart,        // "^" without "m": offset 0 only
+  TextEnd,          // "$" without "m": the end of the text only
+  LineStart,        // "^" with "m": offset 0 or right after an LF
+  LineEnd,          // "$" with "m": the end or right before an LF
   WordBoundary,     // "\b"
   NotWordBoundary,  // "\B"
   BackRef,          // "\1" to "\9": `group`
@@ -57,7 +59,9 @@ inline constexpr int kMaxNesting = 1000;
 Attributes parseAttributes(std::string_view attributes);
 
 // Raises RegExpException with the first fault of the pattern, left to right.
-// With `ignoreCase` every ASCII letter already stands for both its cases.
-SyntaxTree parsePattern(std::string_view pattern, bool ignoreCase);
+// The tree already says what the attributes mean: with "i" every ASCII
+// letter stands for both its cases, and "^" and "$" are the text's or the
+// line's bounds as "m" decides.
+SyntaxTree parsePattern(std::string_view pattern, const Attributes& attributes);
 
 }  // namespace rak::patterns

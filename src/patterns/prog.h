@@ -171,11 +171,11 @@ inline constexpr std::size_t kMaxCaptureSlots = std::size_t{1} << 25;
 void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
 
 // Fill in anchoredStart, prefix and firstBytes from the tree.
-void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
+void planStarts(const SyntaxTree& tree, Program& prog);
 // Fill in `required` (after planStarts, which finds the prefix).
 void planRequired(const SyntaxTree& tree, Program& prog);
 // Fill in onePass when the pattern is a sequence without choices.
-void planOnePass(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
+void planOnePass(const SyntaxTree& tree, Program& prog);
 
 // The matchers. Each finds the leftmost match at `from` or later, the one the
 // backtracking order prefers among those that start there, and leaves its

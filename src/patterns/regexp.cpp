@@ -96,7 +96,7 @@ RegExp::RegExp(std::string_view pattern, std::string_view attributes) : pattern_
   global_ = parsed.global;
   ignoreCase_ = parsed.ignoreCase;
   multiline_ = parsed.multiline;
-  SyntaxTree tree = parsePattern(pattern, parsed.ignoreCase);
+  SyntaxTree tree = parsePattern(pattern, parsed);
   program_ = std::make_unique<Program>();
   compileProgram(tree, parsed, *program_);
   matches_.assign(program_->groupCount + 1, regmatch_t{-1, -1});
