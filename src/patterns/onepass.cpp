@@ -177,7 +177,7 @@ void planOnePass(const SyntaxTree& tree, Program& prog) {
   plan.usable = true;
 }
 
-bool onePassSearch(Program& prog, std::string_view text, std::size_t from,
+bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
                    std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   caps.assign(prog.slotCount(), -1);

@@ -1,6 +1,8 @@
 // The compiled form of a pattern: a small program of instructions over
-// bytes, what is known about where its matches can start, and the scratch
-// space of the matchers (kept here so that repeated searches allocate nothing).
+// bytes and what is known about where its matches can start. A program does
+// not change once compiled: the matchers keep what they write per thread
+// (patterns/thread_space.h), so one program serves every pattern object
+// made from the same pattern and attributes.
 #pragma once
 
 #include <array>
@@ -85,50 +87,6 @@ struct OnePassPlan {
   std::size_t fixedBeforeRun = 0;
 };
 
-struct PikeThread {
-  std::uint32_t pc;
-  std::uint32_t caps;  // offset of the thread's capture array in the pool
-};
-
-struct PikeList {
-  std::vector<std::uint32_t> mark;  // mark[pc] == generation: pc is on the list
-  std::uint32_t generation = 0;
-  std::vector<PikeThread> threads;
-  std::vector<std::ptrdiff_t> pool;
-};
-
-struct PikeFrame {
-  std::uint32_t pc;      // kRestore: restore slot `slot` to `value`
-  std::uint32_t slot;
-  std::ptrdiff_t value;
-};
-
-struct BacktrackJob {
-  std::uint32_t kind;  // 0: try pc at pos; 1: restore capture slot; 2: restore chain mark
-  std::uint32_t index;  // pc or slot
-  std::ptrdiff_t value;  // pos or old value
-};
-
-struct Scratch {
-  PikeList lists[2];
-  std::vector<PikeFrame> frames;
-  std::vector<std::ptrdiff_t> work;
-  std::vector<std::uint64_t> visited;
-  std::size_t visitedDirty = 0;  // words of `visited` the last bounded search may have set
-  std::vector<BacktrackJob> jobs;
-  std::vector<std::ptrdiff_t> chain;
-  std::vector<std::ptrdiff_t> result;
-};
-
-// Search space outlives the program that grew it: the next program made
-// on the same thread takes it over. Patterns are compiled afresh for every
-// use, so without this every search of a long text would grow, and fault
-// in, the same memory again. Space beyond kMaxSpareScratchBytes is freed
-// rather than kept, so one huge search does not pin its memory.
-inline constexpr std::size_t kMaxSpareScratchBytes = std::size_t{16} << 20;
-Scratch takeSpareScratch();
-void leaveSpareScratch(Scratch&& scratch);
-
 struct Program {
   std::vector<Inst> insts;
   std::vector<ByteSet> sets;
@@ -149,14 +107,6 @@ struct Program {
   // known or the prefix covers them); left empty for a one-pass pattern.
   std::string required;
   OnePassPlan onePass;
-  Scratch scratch;
-
-  // A program takes over the search space its thread's last program left
-  // (see takeSpareScratch) and leaves its own behind.
-  Program();
-  ~Program();
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
 
   std::size_t slotCount() const { return 3 * (static_cast<std::size_t>(groupCount) + 1); }
 };
@@ -181,13 +131,13 @@ void planOnePass(const SyntaxTree& tree, Program& prog);
 // backtracking order prefers among those that start there, and leaves its
 // capture array (slotCount() slots, -1 where unset) in `caps`. `accelerate`
 // lets a matcher skip to the offsets where a match can start.
-bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                 std::vector<std::ptrdiff_t>& caps);
-bool boundedSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+bool boundedSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                    std::vector<std::ptrdiff_t>& caps);
-bool backtrackSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+bool backtrackSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                      std::vector<std::ptrdiff_t>& caps);
-bool onePassSearch(Program& prog, std::string_view text, std::size_t from,
+bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
                    std::vector<std::ptrdiff_t>& caps);
 
 // Searches over up to this many (instruction, offset) pairs go to the

@@ -3,14 +3,22 @@
 // replacement text) and visit every match.
 #include "patterns/regexp.h"
 
+#include <optional>
+
 #include "patterns/parse.h"
 #include "patterns/prog.h"
 #include "patterns/strategies.h"
+#include "patterns/thread_space.h"
 
 namespace rak::patterns {
 namespace {
 
-bool searchAutomatic(Program& prog, std::string_view text, std::size_t from,
+// The capture array a matcher leaves its match in, before it becomes spans.
+struct SearchResult {
+  std::vector<std::ptrdiff_t> caps;
+};
+
+bool searchAutomatic(const Program& prog, std::string_view text, std::size_t from,
                      std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   if (prog.onePass.usable) return onePassSearch(prog, text, from, caps);
@@ -24,7 +32,7 @@ bool searchAutomatic(Program& prog, std::string_view text, std::size_t from,
   return pikeSearch(prog, text, from, true, caps);
 }
 
-bool searchBy(Program& prog, Strategy strategy, std::string_view text, std::size_t from,
+bool searchBy(const Program& prog, Strategy strategy, std::string_view text, std::size_t from,
               std::vector<std::ptrdiff_t>& caps) {
   if (prog.hasBackRefs && strategy != Strategy::Automatic)
     return backtrackSearch(prog, text, from, false, caps);
@@ -102,7 +110,13 @@ RegExp::RegExp(std::string_view pattern, std::string_view attributes) : pattern_
   matches_.assign(program_->groupCount + 1, regmatch_t{-1, -1});
 }
 
-RegExp::~RegExp() = default;
+RegExp::~RegExp() {
+  trimPikeSpace(kMaxKeptSearchBytes);
+  trimBacktrackSpace(kMaxKeptSearchBytes);
+  SearchResult* result = threadSpace<SearchResult>();
+  if (result != nullptr && capacityBytes(result->caps) > kMaxKeptSearchBytes) *result = {};
+}
+
 RegExp::RegExp(RegExp&&) noexcept = default;
 RegExp& RegExp::operator=(RegExp&&) noexcept = default;
 
@@ -123,8 +137,11 @@ std::string_view RegExp::matchText(std::size_t index) const noexcept {
 
 bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_t from) {
   re.text_ = text;
-  Program& prog = *re.program_;
-  std::vector<std::ptrdiff_t>& caps = prog.scratch.result;
+  const Program& prog = *re.program_;
+  std::optional<SearchResult> own;  // only once the thread's space is gone
+  SearchResult* result = threadSpace<SearchResult>();
+  if (result == nullptr) result = &own.emplace();
+  std::vector<std::ptrdiff_t>& caps = result->caps;
   bool found = from <= text.size() && searchBy(prog, strategy, text, from, caps);
   setSpans(caps, found, re.matches_);
   return found;
