@@ -88,11 +88,14 @@ struct OnePassPlan {
 };
 
 struct Program {
+  // The pattern and the attributes that change the program ("g" does not).
+  std::string pattern;
+  bool ignoreCase = false;
+  bool multiline = false;
   std::vector<Inst> insts;
   std::vector<ByteSet> sets;
   int groupCount = 0;
   bool hasBackRefs = false;
-  bool ignoreCase = false;
   // Every match starts at offset 0 (each alternative begins with "^", no "m").
   bool anchoredStart = false;
   // Every match begins with these bytes.

@@ -7,6 +7,7 @@
 
 #include "patterns/parse.h"
 #include "patterns/prog.h"
+#include "patterns/program_cache.h"
 #include "patterns/strategies.h"
 #include "patterns/thread_space.h"
 
@@ -99,15 +100,21 @@ void expandReplacement(const RegExp& re, std::string_view replacement, std::stri
 
 }  // namespace
 
-RegExp::RegExp(std::string_view pattern, std::string_view attributes) : pattern_(pattern) {
+RegExp::RegExp(std::string_view pattern, std::string_view attributes)
+    : RegExp(Compilation::Shared, pattern, attributes) {}
+
+RegExp::RegExp(Compilation compilation, std::string_view pattern, std::string_view attributes) {
   Attributes parsed = parseAttributes(attributes);
   global_ = parsed.global;
   ignoreCase_ = parsed.ignoreCase;
   multiline_ = parsed.multiline;
-  SyntaxTree tree = parsePattern(pattern, parsed);
-  program_ = std::make_unique<Program>();
-  compileProgram(tree, parsed, *program_);
+  program_ = compilation == Compilation::Shared ? sharedProgram(pattern, parsed)
+                                                : freshProgram(pattern, parsed);
   matches_.assign(program_->groupCount + 1, regmatch_t{-1, -1});
+}
+
+RegExp freshRegExp(std::string_view pattern, std::string_view attributes) {
+  return RegExp(RegExp::Compilation::Fresh, pattern, attributes);
 }
 
 RegExp::~RegExp() {
@@ -119,6 +126,11 @@ RegExp::~RegExp() {
 
 RegExp::RegExp(RegExp&&) noexcept = default;
 RegExp& RegExp::operator=(RegExp&&) noexcept = default;
+
+const std::string& RegExp::pattern() const noexcept {
+  static const std::string none;  // a pattern object moved from holds no program
+  return program_ ? program_->pattern : none;
+}
 
 std::size_t RegExp::groupCount() const noexcept {
   return program_ ? static_cast<std::size_t>(program_->groupCount) : 0;
