@@ -114,13 +114,8 @@ struct Program {
   std::size_t slotCount() const { return 3 * (static_cast<std::size_t>(groupCount) + 1); }
 };
 
-// Instructions a program may hold; a larger pattern is refused.
-inline constexpr std::size_t kMaxProgramSize = 200000;
-// Capture slots the Pike VM may need at once (instructions that take a byte
-// times slots per capture array); a pattern that could need more is refused.
-inline constexpr std::size_t kMaxCaptureSlots = std::size_t{1} << 25;
-
-// Raises RegExpException("pattern too large") past kMaxProgramSize.
+// Raises RegExpException("pattern too large") past kMaxProgramSize (the
+// parser refuses such patterns first, so this only guards).
 void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
 
 // Fill in anchoredStart, prefix and firstBytes from the tree.

@@ -102,7 +102,9 @@ TEST(ProgramCache, ABadPatternFailsWithTheSameMessageEveryTime) {
       {"\\1(a)", "gi"}};
   const ProgramCacheCounts before = programCacheCounts();
   for (int round = 0; round < 3; ++round) {
-    for (const auto& [pattern, attributes] : bad) {
+    for (const auto& pair : bad) {
+      const std::string& pattern = pair.first;
+      const std::string& attributes = pair.second;
       std::string fresh = messageOf([&] { freshRegExp(pattern, attributes); });
       EXPECT_NE(fresh, "(compiled)") << pattern;
       EXPECT_EQ(messageOf([&] { RegExp re(pattern, attributes); }), fresh) << pattern;
