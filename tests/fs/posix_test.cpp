@@ -88,5 +88,67 @@ TEST_F(DriveLetters, FoldersAreCreatedUnderTheDrivesFolder) {
   EXPECT_TRUE(stdfs::is_directory(at("drives/d/out")));
 }
 
+using WildcardNames = FsTest;
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+// Gives the file at `name` its own last-write time, `seconds` after 1970.
+void stamp(const std::string& name, std::int64_t seconds) {
+  testing::setNanoTimes(name, {seconds * kSecond, seconds * kSecond});
+}
+
+TEST_F(WildcardNames, ALiteralNameThatExistsIsTakenAsItIs) {
+  writeFile(at("a*b"), "x");
+  writeFile(at("a-b"), "x");
+  stamp(at("a*b"), 20);
+  stamp(at("a-b"), 10);
+  EXPECT_EQ(readFileTimes(at("a*b")).lastWriteTime, 20000);
+  EXPECT_EQ(readFileTimes(at("a?b")).lastWriteTime, 20000);  // "*" sorts before "-"
+}
+
+TEST_F(WildcardNames, TheFirstMatchInByteOrderGivesTheTimes) {
+  struct Case {
+    const char* pattern;
+    std::int64_t seconds;  // of the entry that must be found
+  };
+  const std::vector<std::pair<const char*, std::int64_t>> entries = {
+      {"b.dat", 1}, {"a.dat", 2},  {"B.dat", 3},          {"\xC3\xA9.dat", 4},
+      {"ab.dat", 5}, {"a.txt", 6}, {"\xC3\xA9.bin", 7},
+  };
+  for (const auto& [name, seconds] : entries) {
+    writeFile(at(name), "x");
+    stamp(at(name), seconds);
+  }
+  const std::vector<Case> cases = {
+      {"*.dat", 3},  // upper case sorts first
+      {"a*", 2},         {"?.dat", 3}, {"??.dat", 5},   {"*b*", 5},
+      {"a?t*", 6},       {"[?].dat", 0},  // no classes, "[" is a byte like others
+      {"\xC3\xA9*", 7},  {"?.bin", 7},    // "?" takes a whole character
+      {"??.bin", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    if (c.seconds == 0) {
+      EXPECT_THROW(readFileTimes(at(c.pattern)), FileException);
+    } else {
+      EXPECT_EQ(readFileTimes(at(c.pattern)).lastWriteTime, c.seconds * 1000);
+    }
+  }
+}
+
+TEST_F(WildcardNames, OnlyTheLastPartIsSearched) {
+  stdfs::create_directory(at("sub"));
+  writeFile(at("sub/x.dat"), "x");
+  try {
+    readFileTimes(at("s*\\x.dat"));
+    ADD_FAILURE() << "found";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.message(), at("s*\\x.dat") + ": No such file or directory");
+    EXPECT_EQ(e.systemCode(), ENOENT);
+  }
+  EXPECT_EQ(readFileTimes(at("sub\\*")).lastWriteTime, readFileTimes(at("sub")).lastWriteTime)
+      << "\".\" is the first entry of a folder";
+}
+
 }  // namespace
 }  // namespace rak::fs

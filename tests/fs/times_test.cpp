@@ -168,5 +168,30 @@ TEST_F(FileTimesOnDisk, FailuresNameTheFileAndTheSystemText) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+// A name with wildcards that is not itself there gives the times of the entry
+// that matches it; the platforms order several matches differently.
+TEST_F(FileTimesOnDisk, AWildcardNameGivesTheTimesOfTheEntryItMatches) {
+  writeFile(at("only.dat"), "x");
+  writeFile(at("other.txt"), "x");
+  setNanoTimes(at("only.dat"), {3000 * kNanosPerSecond, 4000 * kNanosPerSecond});
+  setNanoTimes(at("other.txt"), {5000 * kNanosPerSecond, 6000 * kNanosPerSecond});
+  for (const char* pattern : {"*.dat", "onl?.dat", "o*y.d?t", "only.dat*"}) {
+    SCOPED_TRACE(pattern);
+    const FileTimes times = readFileTimes(at(pattern));
+    EXPECT_EQ(times.lastAccessTime, 3000000);
+    EXPECT_EQ(times.lastWriteTime, 4000000);
+  }
+  for (const char* pattern : {"*.png", "?.dat", "only?.dat"}) {
+    SCOPED_TRACE(pattern);
+    try {
+      readFileTimes(at(pattern));
+      ADD_FAILURE() << "found";
+    } catch (const FileException& e) {
+      EXPECT_EQ(e.message(), at(pattern) + ": " +
+                                 os::errorText(testing::expectedCode(testing::Failure::NoSuchFile)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rak::fs
