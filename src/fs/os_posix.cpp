@@ -3,17 +3,57 @@
 // Names reach the system in their POSIX form (posixName). Share modes are not
 // enforced: POSIX has no mandatory locks, so other processes may always read
 // and write a file that is open here.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "fs/names.h"
 #include "fs/os.h"
+#include "fs/posix_name.h"
 #include "fs/unix_time.h"
+
+namespace rak::fs {
+
+namespace {
+
+std::string& drivesRootSetting() {
+  static std::string root = RAK_DRIVES_ROOT;
+  return root;
+}
+
+bool isAsciiLetter(char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+char toLowerAscii(char byte) {
+  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace
+
+std::string posixName(std::string_view name, std::string_view drivesRoot) {
+  std::string result;
+  std::string_view rest = name;
+  if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') {
+    result.append(drivesRoot).append("/").push_back(toLowerAscii(name[0]));
+    rest = name.substr(2);
+    if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') result.push_back('/');
+  }
+  for (char byte : rest) result.push_back(byte == '\\' ? '/' : byte);
+  return result;
+}
+
+std::string drivesRoot() { return drivesRootSetting(); }
+
+void setDrivesRootForTesting(std::string root) { drivesRootSetting() = std::move(root); }
+
+}  // namespace rak::fs
 
 namespace rak::fs::os {
 
@@ -73,13 +113,88 @@ bool readTimesWithStat(const std::string& path, FileTimes& times) {
   return true;
 }
 
+bool readTimesOfPath(const std::string& path, FileTimes& times) {
+  struct statx status {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_ATIME | STATX_MTIME | STATX_BTIME, &status) != 0) {
+    if (errno == ENOSYS || errno == EPERM) return readTimesWithStat(path, times);
+    recordErrno();
+    return false;
+  }
+  const bool hasBirthTime = (status.stx_mask & STATX_BTIME) != 0;
+  times = {hasBirthTime ? toMillis(status.stx_btime) : kUnknownTime,
+           toMillis(status.stx_atime), toMillis(status.stx_mtime)};
+  return true;
+}
+
+// The length of the character that begins `text`: a byte and the
+// continuation bytes that follow it.
+std::size_t characterLength(std::string_view text) {
+  std::size_t length = 1;
+  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+    ++length;
+  }
+  return length;
+}
+
+// Whether `name` matches `pattern`, where "*" stands for any bytes and "?"
+// for one character. After a mismatch only the last "*" needs to take one
+// more character, so the test is linear in practice and never recursive.
+bool matchesWildcards(std::string_view name, std::string_view pattern) {
+  std::size_t at = 0, from = 0;
+  std::size_t starAt = std::string_view::npos, starFrom = 0;
+  while (at < name.size()) {
+    if (from < pattern.size() && pattern[from] == '*') {
+      starAt = from++;
+      starFrom = at;
+    } else if (from < pattern.size() && pattern[from] == '?') {
+      ++from;
+      at += characterLength(name.substr(at));
+    } else if (from < pattern.size() && pattern[from] == name[at]) {
+      ++from;
+      ++at;
+    } else if (starAt != std::string_view::npos) {
+      from = starAt + 1;
+      starFrom += characterLength(name.substr(starFrom));
+      at = starFrom;
+    } else {
+      return false;
+    }
+  }
+  while (from < pattern.size() && pattern[from] == '*') ++from;
+  return from == pattern.size();
+}
+
+// The times of the first entry, in byte order of names, that matches the
+// wildcards in the last part of `path`; false, with ENOENT, when the last
+// part has none or no entry matches.
+bool readTimesOfFirstMatch(const std::string& path, FileTimes& times) {
+  const std::size_t cut = path.rfind('/');
+  const std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);
+  const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
+  recordError(ENOENT);
+  if (pattern.find_first_of("*?") == std::string::npos) return false;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  std::optional<std::string> first;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    const std::string_view entryName = entry->d_name;
+    if (matchesWildcards(entryName, pattern) && (!first || entryName < *first)) {
+      first = std::string(entryName);
+    }
+  }
+  ::closedir(listing);
+  if (!first) return false;
+  return readTimesOfPath(folder + "/" + *first, times);
+}
+
 }  // namespace
 
 // POSIX offers one form of each call; there is nothing to choose at start.
 void startup() {}
+void forceAnsiCalls(bool) {}
 
 Handle open(std::string_view name, Access access, Share, Disposition disposition,
-            Hint hint) {
+            Flags flags) {
   const std::string path = systemName(name);
   int fd = -1;
   do {
@@ -97,7 +212,7 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
     recordError(code);
     return kNoHandle;
   }
-  if (hint == Hint::Sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
 }
 
@@ -190,16 +305,11 @@ bool removeFile(std::string_view name) {
 
 bool readTimes(std::string_view name, FileTimes& times) {
   const std::string path = systemName(name);
-  struct statx status {};
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_ATIME | STATX_MTIME | STATX_BTIME, &status) != 0) {
-    if (errno == ENOSYS || errno == EPERM) return readTimesWithStat(path, times);
-    recordErrno();
-    return false;
-  }
-  const bool hasBirthTime = (status.stx_mask & STATX_BTIME) != 0;
-  times = {hasBirthTime ? toMillis(status.stx_btime) : kUnknownTime,
-           toMillis(status.stx_atime), toMillis(status.stx_mtime)};
-  return true;
+  if (readTimesOfPath(path, times)) return true;
+  // As FindFirstFile does on Windows, a name with wildcards that is not itself
+  // there stands for the first entry that matches it.
+  if (lastError() != ENOENT) return false;
+  return readTimesOfFirstMatch(path, times);
 }
 
 bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {

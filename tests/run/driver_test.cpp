@@ -1,9 +1,6 @@
 #include "run/driver.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +8,8 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "pipe_capture.h"
+#include "driver_fixture.h"
+#include "fs_platform.h"
 #include "temp_folder.h"
 
 namespace rak::run {
@@ -20,27 +18,6 @@ namespace {
 using namespace std::string_literals;
 using testing::readFile;
 using testing::writeFile;
-
-class DriverTest : public testing::TempFolderTest {
- protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    pipe_ = testing::openPipe();
-    openConsole(*console_, pipe_.writeEnd);
-  }
-  void TearDown() override {
-    testing::closePipe(pipe_);
-    TempFolderTest::TearDown();
-  }
-
-  std::string consoleBytes() {
-    consoleFlush(*console_);
-    return testing::drain(pipe_);
-  }
-
-  testing::Pipe pipe_;
-  std::unique_ptr<ConsoleStream> console_ = std::make_unique<ConsoleStream>();
-};
 
 // ---- the output folder
 
@@ -84,21 +61,6 @@ TEST_F(DriverTest, ALogThatCannotBeCreatedIsTold) {
   writeErrorLog({"x\r\n"}, {"", ".\\missing"}, *console_);
   EXPECT_FALSE(std::filesystem::exists("missing"));
   EXPECT_EQ(consoleBytes(), "LOG File Create Error: .\\missing\\errorlog.txt\r\r\n\r\n");
-}
-
-// A file-size limit makes the write come up short, as a full disk does.
-TEST_F(DriverTest, ALogWriteThatComesUpShortIsTold) {
-  std::filesystem::create_directory("out");
-  rlimit previous{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = previous;
-  limited.rlim_cur = 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  writeErrorLog({std::string(100, 'x')}, {"", "out"}, *console_);
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(consoleBytes(), "LOG File Write Error: out\\errorlog.txt\r\r\n\r\n");
 }
 
 // ---- one record
@@ -182,16 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DriverTest, TheConvertedFileGetsTheRecordTimes) {
   std::filesystem::create_directory("out");
   writeFile("record.dat", "abcd" + kHeader + "0123456789");
-  const timespec times[2] = {{1'600'000'000, 123'000'000}, {1'500'000'000, 456'000'000}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, "record.dat", times, 0), 0);
+  fs::testing::setNanoTimes("record.dat", {1'600'000'000'123'000'000, 1'500'000'000'456'000'000});
   ErrorLog log;
   convertRecord("record.dat", {"", "out"}, log);
-  struct stat status {};
-  ASSERT_EQ(::stat("out/h_d_f.png", &status), 0);
-  EXPECT_EQ(status.st_atim.tv_sec, 1'600'000'000);
-  EXPECT_EQ(status.st_atim.tv_nsec, 123'000'000);
-  EXPECT_EQ(status.st_mtim.tv_sec, 1'500'000'000);
-  EXPECT_EQ(status.st_mtim.tv_nsec, 456'000'000);
+  const fs::testing::NanoTimes times = fs::testing::nanoTimes("out/h_d_f.png");
+  EXPECT_EQ(times.lastAccess, 1'600'000'000'123'000'000);
+  EXPECT_EQ(times.lastWrite, 1'500'000'000'456'000'000);
 }
 
 TEST_F(DriverTest, AFolderListedAsARecordCannotBeOpened) {

@@ -1,0 +1,26 @@
+// Writing a converted file: the case that needs a file-size limit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "file_size_limit_posix.h"
+#include "run/output.h"
+#include "temp_folder.h"
+
+namespace rak::run {
+namespace {
+
+using ShortWriteTest = testing::TempFolderTest;
+
+TEST_F(ShortWriteTest, AShortWriteIsLoggedAndTheFileRemoved) {
+  ErrorLog log;
+  testing::withFileSizeLimit(100, [&] {
+    writeConvertedFile("big.bin", std::string(5000, 'x'), {1000, 2000, 3000}, log);
+  });
+  EXPECT_EQ(log.text, "ERROR: [big.bin] CONVED File Write Error\r\n");
+  EXPECT_FALSE(std::filesystem::exists("big.bin"));
+}
+
+}  // namespace
+}  // namespace rak::run
