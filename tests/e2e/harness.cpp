@@ -224,7 +224,8 @@ void runAndCheck(const RunCase& givenCase) {
                  .workFolder = work,
                  .stdoutFile = folder.root / "stdout",
                  .stderrFile = folder.root / "stderr",
-                 .limits = runCase.limits};
+                 .limits = runCase.limits,
+                 .stdoutTo = runCase.stdoutTo};
   int status = runProcess(run);
 
   EXPECT_EQ(runCase.exitStatus, status) << "exit status";

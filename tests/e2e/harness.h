@@ -51,6 +51,9 @@ struct RunCase {
   std::vector<std::string> arguments{};
   ProcessLimits limits{};
   std::vector<Need> needs{};
+  // Elsewhere than a file, nothing is seen of standard output: stdoutBytes
+  // stays empty.
+  StandardOutput stdoutTo = StandardOutput::File;
 };
 
 void PrintTo(const RunCase& runCase, std::ostream* out);
