@@ -61,6 +61,11 @@ void PrintTo(const RunCase& runCase, std::ostream* out);
 void setProgramUnderTest(std::string program);
 const std::string& programUnderTest();
 
+// The test-only program that faults on purpose under the converter's fault
+// handler (--rakfault=PATH); empty when not given.
+void setFaultProgram(std::string program);
+const std::string& faultProgram();
+
 // Builds the case's folder, runs the converter in it and checks the result.
 void runAndCheck(const RunCase& runCase);
 

@@ -76,5 +76,7 @@ std::optional<std::string> fullDevicePath();
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();
+// The system's text for the code a name holding NUL is refused with.
+std::string invalidNameText();
 
 }  // namespace rak::e2e

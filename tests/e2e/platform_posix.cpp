@@ -141,5 +141,6 @@ std::optional<std::string> fullDevicePath() {
 
 std::string noSuchEntryText() { return std::strerror(ENOENT); }
 std::string invalidArgumentText() { return std::strerror(EINVAL); }
+std::string invalidNameText() { return std::strerror(EINVAL); }
 
 }  // namespace rak::e2e
