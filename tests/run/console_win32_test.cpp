@@ -32,7 +32,9 @@ TEST(ConsoleDeviceTest, CharacterDevicesFlushAtEachLineFeed) {
     openConsole(*console, asDevice(handle));
     EXPECT_EQ(console->flushAtEachLineFeed, c.characterDevice);
     // The null device takes every byte.
-    if (c.characterDevice) EXPECT_NO_THROW(consoleWrite(*console, "Exception occured at mkdirRecurse\n"));
+    if (c.characterDevice) {
+      EXPECT_NO_THROW(consoleWrite(*console, "Exception occured at mkdirRecurse\n"));
+    }
     ::CloseHandle(handle);
   }
   std::filesystem::remove(regular);
