@@ -18,6 +18,13 @@ struct ProcessLimits {
   std::optional<std::uint64_t> fileSizeLimit{};
 };
 
+// Where the process's standard output goes.
+enum class StandardOutput {
+  File,               // the run's stdoutFile
+  FullDevice,         // the device of fullDevicePath(): every write fails
+  PipeWithoutReader,  // a pipe whose reading end is closed before the start
+};
+
 struct ProcessRun {
   std::string program;  // absolute path
   std::vector<std::string> arguments;
@@ -25,6 +32,7 @@ struct ProcessRun {
   std::filesystem::path stdoutFile;  // standard output goes here
   std::filesystem::path stderrFile;  // standard error goes here
   ProcessLimits limits;
+  StandardOutput stdoutTo = StandardOutput::File;
 };
 
 // A new empty folder of its own under the system's temporary folder.
@@ -68,5 +76,7 @@ std::optional<std::string> fullDevicePath();
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();
+// The system's text for the code a name holding NUL is refused with.
+std::string invalidNameText();
 
 }  // namespace rak::e2e

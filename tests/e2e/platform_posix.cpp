@@ -36,10 +36,20 @@ std::int64_t toMillis(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
 }
 
+// The standard output the child takes: a file opened here, or `pipeWriteEnd`.
+int openStandardOutput(const ProcessRun& run, int pipeWriteEnd) {
+  switch (run.stdoutTo) {
+    case StandardOutput::File: break;
+    case StandardOutput::FullDevice: return open("/dev/full", O_WRONLY);
+    case StandardOutput::PipeWithoutReader: return pipeWriteEnd;
+  }
+  return open(run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] void becomeProgram(const ProcessRun& run, char* const* argv) {
+[[noreturn]] void becomeProgram(const ProcessRun& run, char* const* argv, int pipeWriteEnd) {
   int in = open("/dev/null", O_RDONLY);
-  int out = open(run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out = openStandardOutput(run, pipeWriteEnd);
   int err = open(run.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
       chdir(run.workFolder.c_str()) != 0) {
@@ -74,9 +84,16 @@ int runProcess(const ProcessRun& run) {
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // The reader is gone before the child starts, so its first write fails.
+  int pipeEnds[2] = {-1, -1};
+  if (run.stdoutTo == StandardOutput::PipeWithoutReader) {
+    if (pipe(pipeEnds) != 0) return -1;
+    close(pipeEnds[0]);
+  }
   pid_t child = fork();
+  if (child == 0) becomeProgram(run, argv.data(), pipeEnds[1]);
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
   if (child < 0) return -1;
-  if (child == 0) becomeProgram(run, argv.data());
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
@@ -124,5 +141,6 @@ std::optional<std::string> fullDevicePath() {
 
 std::string noSuchEntryText() { return std::strerror(ENOENT); }
 std::string invalidArgumentText() { return std::strerror(EINVAL); }
+std::string invalidNameText() { return std::strerror(EINVAL); }
 
 }  // namespace rak::e2e

@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
