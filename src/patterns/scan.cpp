@@ -49,15 +49,20 @@ std::uint32_t literalsAt(const std::uint8_t* text, std::size_t size, std::size_t
   return found;
 }
 
-std::size_t byteScan(const std::uint8_t* text, std::size_t from, std::size_t end,
-                     const std::uint8_t few[3], bool outside) {
-  // Runs in header lines are short: a few plain steps before the vector loop
-  // spares its set-up there.
-  constexpr std::size_t kPlainSteps = 16;
-  std::size_t plainEnd = std::min(end, from + kPlainSteps);
-  std::size_t at = findByteOfByBytes(text, from, plainEnd, few, outside);
-  if (at < plainEnd || plainEnd == end) return at;
-  return scanKernels().findByteOf(text, plainEnd, end, few, outside);
+// The first byte in [from, end) that is one of `few` (with `outside`: none of them).
+std::size_t byteScan(const RunScanner& scanner, const std::uint8_t* text, std::size_t from,
+                     std::size_t end, bool outside) {
+  // A run of a few members ("[\n\r]+" between header lines) is mostly over
+  // in a byte or two: plain steps first spare the vector loop's set-up there.
+  // Bytes outside a few (a "[^\r\n]+" value, the next CR or LF) are mostly
+  // tens of bytes or more away: straight to the vector loop.
+  constexpr std::size_t kPlainSteps = 8;
+  if (outside) {
+    const std::size_t plainEnd = std::min(end, from + kPlainSteps);
+    while (from < plainEnd && scanner.member[text[from]]) ++from;
+    if (from < plainEnd || from == end) return from;
+  }
+  return scanner.findByteOf(text, from, end, scanner.few, outside);
 }
 
 }  // namespace
@@ -120,6 +125,7 @@ LiteralHit firstLiteralAmong(const std::uint8_t* text, std::size_t size, std::si
 
 RunScanner makeRunScanner(const ByteSet& set) {
   RunScanner scanner;
+  for (unsigned b = 0; b < 256; ++b) scanner.member[b] = set.has(static_cast<std::uint8_t>(b));
   const int members = set.count();
   ByteSet few = set;
   if (members == 256) {
@@ -132,9 +138,9 @@ RunScanner makeRunScanner(const ByteSet& set) {
   } else if (members >= 1 && members <= 3) {
     scanner.mode = RunScanner::Mode::WhileMember;
   } else {
-    for (unsigned b = 0; b < 256; ++b) scanner.member[b] = set.has(static_cast<std::uint8_t>(b));
     return scanner;
   }
+  scanner.findByteOf = scanKernels().findByteOf;
   const std::uint8_t lowest = few.first();
   for (std::uint8_t& slot : scanner.few) {
     slot = few.empty() ? lowest : few.first();
@@ -149,8 +155,8 @@ std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_
   const std::uint8_t* bytes = bytesOf(text);
   switch (scanner.mode) {
     case RunScanner::Mode::Everything: return end - pos;
-    case RunScanner::Mode::UntilStop: return byteScan(bytes, pos, end, scanner.few, false) - pos;
-    case RunScanner::Mode::WhileMember: return byteScan(bytes, pos, end, scanner.few, true) - pos;
+    case RunScanner::Mode::UntilStop: return byteScan(scanner, bytes, pos, end, false) - pos;
+    case RunScanner::Mode::WhileMember: return byteScan(scanner, bytes, pos, end, true) - pos;
     case RunScanner::Mode::Table: break;
   }
   const auto& member = scanner.member;
@@ -211,7 +217,7 @@ std::size_t findAnyByte(std::string_view text, std::size_t from, std::string_vie
   std::uint8_t few[3];
   for (std::size_t k = 0; k < 3; ++k)
     few[k] = static_cast<std::uint8_t>(bytes[std::min(k, bytes.size() - 1)]);
-  return byteScan(bytesOf(text), from, text.size(), few, false);
+  return scanKernels().findByteOf(bytesOf(text), from, text.size(), few, false);
 }
 
 }  // namespace rak::patterns

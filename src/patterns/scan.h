@@ -19,10 +19,14 @@ namespace rak::patterns {
 struct RunScanner {
   enum class Mode : std::uint8_t { Everything, UntilStop, WhileMember, Table };
   Mode mode = Mode::Table;
+  // The vector loop for UntilStop and WhileMember, taken from scanKernels()
+  // once, when the scanner is made.
+  std::size_t (*findByteOf)(const std::uint8_t* text, std::size_t from, std::size_t end,
+                            const std::uint8_t few[3], bool outside) = nullptr;
   // UntilStop: the bytes outside the set; WhileMember: its members. Padded
   // with copies of the first, so that all three can always be compared.
   std::uint8_t few[3] = {0, 0, 0};
-  std::array<bool, 256> member{};  // filled for the table loop only
+  std::array<bool, 256> member{};  // the set, for the table loop and the first plain steps
 };
 RunScanner makeRunScanner(const ByteSet& set);
 

@@ -136,8 +136,14 @@ LiteralHit findAnyLiteralSse2(const std::uint8_t* text, std::size_t size, std::s
   const __m256i a = splat32(few[0]), b = splat32(few[1]), c = splat32(few[2]);
   const std::uint64_t flip = outside ? ~std::uint64_t{0} : 0;
   std::size_t at = from;
-  // Two blocks a step: long runs (a downloaded body without CR or LF) are
-  // where the time goes.
+  // One block first: the next CR or LF of a text line is often within it.
+  if (at + 32 <= end) {
+    const std::uint32_t hits = mask32(oneOf32(load32(text + at), a, b, c)) ^ static_cast<std::uint32_t>(flip);
+    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(hits));
+    at += 32;
+  }
+  // Then two blocks a step: long runs (a downloaded body without CR or LF)
+  // are where the time goes.
   for (; at + 64 <= end; at += 64) {
     const std::uint64_t low = mask32(oneOf32(load32(text + at), a, b, c));
     const std::uint64_t high = mask32(oneOf32(load32(text + at + 32), a, b, c));
