@@ -14,6 +14,7 @@
 
 #include "patterns/byteset.h"
 #include "patterns/parse.h"
+#include "patterns/scan.h"
 
 namespace rak::patterns {
 
@@ -51,19 +52,6 @@ inline std::size_t pendingSlot(std::size_t g) { return 3 * g; }
 inline std::size_t startSlot(std::size_t g) { return 3 * g + 1; }
 inline std::size_t endSlot(std::size_t g) { return 3 * g + 2; }
 
-// A loop over the members of a byte set, prepared once: word at a time when
-// the set leaves out at most three bytes, else a table loop.
-struct RunScanner {
-  int stopCount = 0;  // bytes outside the set, when at most three; else -1
-  std::uint8_t stop[3] = {0, 0, 0};
-  std::array<bool, 256> member{};  // filled for the table loop only
-};
-RunScanner makeRunScanner(const ByteSet& set);
-
-// How many bytes from `pos` on, at most `limit`, are members of the set.
-std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_t pos,
-                    std::size_t limit);
-
 // A pattern that is a plain sequence matched in one pass without choices.
 struct OnePassStep {
   enum class Kind : std::uint8_t { Bytes, Open, Close, Assert } kind = Kind::Bytes;
@@ -98,8 +86,10 @@ struct Program {
   bool hasBackRefs = false;
   // Every match starts at offset 0 (each alternative begins with "^", no "m").
   bool anchoredStart = false;
-  // Every match begins with these bytes.
+  // Every match begins with these bytes; with prefixIgnoresCase, letters
+  // stand in lower case for either case.
   std::string prefix;
+  bool prefixIgnoresCase = false;
   // Every match begins with a byte of firstBytes (the pattern cannot match
   // the empty text).
   bool hasFirstBytes = false;
@@ -149,13 +139,6 @@ bool holdsRequired(const Program& prog, std::string_view text, std::size_t from)
 
 // The first offset at `pos` or later where a match may start, or npos.
 std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_t pos);
-
-// Needles up to this length are found with a vector filter on their first
-// and last byte; longer ones with the library's linear search.
-inline constexpr std::size_t kFilteredNeedleLimit = 64;
-
-// The first offset at `from` or later where `needle` (not empty) stands, or npos.
-std::size_t findLiteral(std::string_view text, std::size_t from, std::string_view needle);
 
 // The zero-width tests at offset `pos`. Outside the text counts as a
 // non-word byte.
