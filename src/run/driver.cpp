@@ -2,22 +2,35 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/times.h"
 #include "run/output.h"
+#include "run/progress.h"
 #include "run/record.h"
 
 namespace rak::run {
+
+namespace {
+
+// A console message starts on a clean line: a progress line on the same
+// terminal is erased first.
+void tell(ConsoleStream& console, std::string_view message) {
+  clearProgressLine();
+  consoleWrite(console, message);
+}
+
+}  // namespace
 
 void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console) {
   if (fs::pathExists(settings.outputBase)) return;
   try {
     fs::mkdirRecurse(settings.outputBase);
   } catch (const Exception&) {
-    consoleWrite(console, "Exception occured at mkdirRecurse\n");
+    tell(console, "Exception occured at mkdirRecurse\n");
   }
 }
 
@@ -73,27 +86,45 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStre
   try {
     file.emplace(logPath, fs::FileMode::CreateOrTruncate);
   } catch (const Exception&) {
-    consoleWrite(console, "LOG File Create Error: " + logPath + "\r\n\n");
+    tell(console, "LOG File Create Error: " + logPath + "\r\n\n");
     return false;
   }
   const std::size_t written = file->write(log.text);
   file->close();
   if (written != log.text.size()) {
-    consoleWrite(console, "LOG File Write Error: " + logPath + "\r\n\n");
+    tell(console, "LOG File Write Error: " + logPath + "\r\n\n");
     return false;
   }
   return true;
 }
 
-void runConversion(ConsoleStream& console) {
+namespace {
+
+void runPhases(ConsoleStream& console, Progress& progress) {
   const RunSettings settings = loadSettings();
   ensureOutputFolder(settings, console);
   const std::string targetList = fs::readWholeFile(kTargetListFile);
+  const std::vector<std::string> paths = recordPaths(targetList, settings.recordBase);
+  progress.recordsListed = paths.size();
   ErrorLog log;
-  for (const std::string& path : recordPaths(targetList, settings.recordBase)) {
-    convertRecord(path, settings, log);
+  for (const std::string& path : paths) {
+    showRecordStarting(progress, path);
+    countRecord(progress, convertRecord(path, settings, log));
   }
-  writeErrorLog(log, settings, console);
+  const bool logWritten = writeErrorLog(log, settings, console);
+  showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");
+}
+
+}  // namespace
+
+void runConversion(ConsoleStream& console, bool showProgress) {
+  Progress progress = startProgress(showProgress);
+  try {
+    runPhases(console, progress);
+  } catch (...) {
+    clearProgressLine();  // the top level's report starts on a clean line
+    throw;
+  }
 }
 
 }  // namespace rak::run

@@ -33,7 +33,9 @@ std::string errorLogPath(const RunSettings& settings);
 // the file now holds the whole log.
 bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console);
 
-// The whole run, in the current folder, with console messages on `console`.
-void runConversion(ConsoleStream& console);
+// The whole run, in the current folder, with console messages on `console`;
+// with `showProgress`, a progress line and a closing summary on standard
+// error (for a person at a terminal).
+void runConversion(ConsoleStream& console, bool showProgress = false);
 
 }  // namespace rak::run
