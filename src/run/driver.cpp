@@ -7,6 +7,7 @@
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/times.h"
+#include "run/examine.h"
 #include "run/output.h"
 #include "run/record.h"
 
@@ -34,27 +35,10 @@ void convertRecord(std::string_view path, const RunSettings& settings, ErrorLog&
   RecordBytes record = readRecordBytes(*file);
   file->close();
 
-  const std::optional<std::span<char>> text = recordText(record);
-  if (!text) {
-    logRecordTooShort(log, path);
-    return;
-  }
-  const std::string_view textView(text->data(), text->size());
-  if (std::optional<std::string> status = findStatus(textView)) {
-    logRecordStatus(log, path, *status);
-    return;
-  }
-  const RecordHeader header = readHeader(textView);
-  logMissingHeaderValues(log, path, header);
-
-  const std::span<char> body = removeHeaderLines(*text);
-  const std::string_view bodyView(body.data(), body.size());
-  if (bodyLooksLikeHtml(bodyView)) {
-    logRecordHoldsHtml(log, path);
-    return;
-  }
-  writeConvertedFile(outputPath(settings.outputBase, header.url, header.referer), bodyView,
-                     times, log);
+  const RecordExamination examined = examineRecord(path, record.bytes(), log);
+  if (examined.verdict != RecordVerdict::Accepted) return;
+  writeConvertedFile(fs::joinPath(settings.outputBase, examined.outputName),
+                     {examined.body.data(), examined.body.size()}, times, log);
 }
 
 void writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console) {
