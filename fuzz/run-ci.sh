@@ -4,7 +4,8 @@
 #   fuzz/run-ci.sh [SECONDS]     (per target, 60 by default)
 # The corpus is copied to a scratch folder first, so that the run never
 # writes into the repository. A failing input is kept in FUZZ_ARTIFACTS (by
-# default /tmp/rakconv-fuzz-ci) as <target>-crash-*, with the fuzzer's log.
+# default /tmp/rakconv-fuzz-ci) as <target>-crash-* (or -leak-, -timeout-),
+# with the fuzzer's log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -20,6 +21,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 mkdir -p "$artifacts"
 
+echo "=== fuzz targets: ${seconds} s each, all at once"
 declare -A running
 for target in "${targets[@]}"; do
   fuzzer=${target}_fuzzer
