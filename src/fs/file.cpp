@@ -84,7 +84,7 @@ void File::open(std::string_view name, FileMode mode) {
   handle_ = os::open(name, reading ? os::Access::Read : os::Access::Write,
                      os::Share::ReadWrite,
                      reading ? os::Disposition::OpenExisting : os::Disposition::CreateAlways,
-                     os::Hint::None);
+                     os::Flags::None);
   isOpen_ = handle_ != os::kNoHandle;
   if (!isOpen_) {
     canRead_ = canWrite_ = canSeek_ = false;

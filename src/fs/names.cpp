@@ -4,22 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "common/failure.h"
 #include "fs/os.h"
 #include "fs/path.h"
-#include "fs/testing.h"
-
-#ifndef RAK_DRIVES_ROOT
-#define RAK_DRIVES_ROOT "/mnt"
-#endif
 
 namespace rak::fs {
 
 namespace {
-
-std::string& drivesRootSetting() {
-  static std::string root = RAK_DRIVES_ROOT;
-  return root;
-}
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -54,14 +45,6 @@ bool isAllowedSequence(const unsigned char* bytes, std::size_t length) {
   }
 }
 
-bool isAsciiLetter(char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
-char toLowerAscii(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
 }  // namespace
 
 void validateUtf8(std::string_view name) {
@@ -84,22 +67,6 @@ void checkName(std::string_view name) {
   }
 }
 
-std::string posixName(std::string_view name, std::string_view drivesRoot) {
-  std::string result;
-  std::string_view rest = name;
-  if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') {
-    result.append(drivesRoot).append("/").push_back(toLowerAscii(name[0]));
-    rest = name.substr(2);
-    if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') result.push_back('/');
-  }
-  for (char byte : rest) result.push_back(byte == '\\' ? '/' : byte);
-  return result;
-}
-
-std::string drivesRoot() { return drivesRootSetting(); }
-
-void setDrivesRootForTesting(std::string root) { drivesRootSetting() = std::move(root); }
-
 FileException systemFailure(std::string_view prefix, std::string_view name) {
   return systemFailure(prefix, name, os::lastError());
 }
@@ -110,5 +77,13 @@ FileException systemFailure(std::string_view prefix, std::string_view name,
   message.append(name).append(": ").append(os::errorText(code));
   return FileException(std::move(message), code);
 }
+
+namespace os {
+
+void raiseConversionFailure(ErrorCode code) {
+  throw Exception("Couldn't convert string: " + errorText(code));
+}
+
+}  // namespace os
 
 }  // namespace rak::fs

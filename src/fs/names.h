@@ -15,15 +15,6 @@ namespace rak::fs {
 // C-string call would silently use a shorter name).
 void checkName(std::string_view name);
 
-// The POSIX form of a Windows-style name: "X:" (an ASCII letter and a colon as
-// the first two bytes) becomes <drivesRoot>/x, followed by "/" when the rest
-// does not begin with a separator; then every backslash becomes a slash.
-// Nothing else changes.
-std::string posixName(std::string_view name, std::string_view drivesRoot);
-
-// The folder under which drive letters are found on POSIX.
-std::string drivesRoot();
-
 // A FileException "<prefix><name>: <system text>" for the error the last
 // failed primitive recorded, or for `code`.
 FileException systemFailure(std::string_view prefix, std::string_view name);

@@ -8,6 +8,9 @@
 //
 // A primitive that fails records its system error code, which lastError()
 // returns until the next failure. Callers read it right after the failed call.
+// A primitive that takes a name may also raise the plain rak::Exception of
+// raiseConversionFailure() when the name has no form the system accepts (a
+// name outside the ANSI code page on Windows); nothing else is raised here.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "fs/times.h"
+#include "fs/file_times.h"
 
 namespace rak::fs::os {
 
@@ -31,19 +34,28 @@ enum class Disposition {
   OpenExisting,  // fails when the file is missing
   CreateAlways,  // creates the file, or empties the existing one
 };
-enum class Hint { None, Sequential };
+// The flags and attributes each service opens a file with.
+enum class Flags {
+  None,            // the File stream: no flags, no attributes
+  Normal,          // applyFileTimes: a plain file
+  SequentialScan,  // readWholeFile: a plain file, read once from start to end
+};
 
 struct ReadResult {
   std::size_t count;  // bytes placed at the start of the buffer
   bool ok;            // false: the request failed (count is then 0)
 };
 
-// Called once per process before any other primitive.
+// Called once per process before any other primitive: picks the form of the
+// calls that take a name.
 void startup();
+// For the tests only: whether names go through the ANSI calls from now on,
+// whatever startup() chose (POSIX has one form of each call and ignores it).
+void forceAnsiCalls(bool ansi);
 
 // A handle on the file (never a folder), or kNoHandle.
 Handle open(std::string_view name, Access access, Share share,
-            Disposition disposition, Hint hint);
+            Disposition disposition, Flags flags);
 // One request for up to `length` bytes.
 ReadResult read(Handle handle, char* buffer, std::size_t length);
 // Writes all `length` bytes unless an error stops it; the count written. A
@@ -75,5 +87,8 @@ std::string errorText(ErrorCode code);
 ErrorCode invalidNameCode();
 // The code reported when a file ends before the size it gave.
 ErrorCode endOfDataCode();
+
+// Raises rak::Exception "Couldn't convert string: <system text for code>".
+[[noreturn]] void raiseConversionFailure(ErrorCode code);
 
 }  // namespace rak::fs::os

@@ -10,10 +10,48 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "fs/names.h"
 #include "fs/os.h"
+#include "fs/posix_name.h"
 #include "fs/unix_time.h"
+
+namespace rak::fs {
+
+namespace {
+
+std::string& drivesRootSetting() {
+  static std::string root = RAK_DRIVES_ROOT;
+  return root;
+}
+
+bool isAsciiLetter(char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+char toLowerAscii(char byte) {
+  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace
+
+std::string posixName(std::string_view name, std::string_view drivesRoot) {
+  std::string result;
+  std::string_view rest = name;
+  if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') {
+    result.append(drivesRoot).append("/").push_back(toLowerAscii(name[0]));
+    rest = name.substr(2);
+    if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') result.push_back('/');
+  }
+  for (char byte : rest) result.push_back(byte == '\\' ? '/' : byte);
+  return result;
+}
+
+std::string drivesRoot() { return drivesRootSetting(); }
+
+void setDrivesRootForTesting(std::string root) { drivesRootSetting() = std::move(root); }
+
+}  // namespace rak::fs
 
 namespace rak::fs::os {
 
@@ -77,9 +115,10 @@ bool readTimesWithStat(const std::string& path, FileTimes& times) {
 
 // POSIX offers one form of each call; there is nothing to choose at start.
 void startup() {}
+void forceAnsiCalls(bool) {}
 
 Handle open(std::string_view name, Access access, Share, Disposition disposition,
-            Hint hint) {
+            Flags flags) {
   const std::string path = systemName(name);
   int fd = -1;
   do {
@@ -97,7 +136,7 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
     recordError(code);
     return kNoHandle;
   }
-  if (hint == Hint::Sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
 }
 

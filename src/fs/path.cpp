@@ -99,7 +99,7 @@ void removeFile(std::string_view name) {
 std::string readWholeFile(std::string_view name) {
   checkName(name);
   const os::Handle handle = os::open(name, os::Access::Read, os::Share::Read,
-                                     os::Disposition::OpenExisting, os::Hint::Sequential);
+                                     os::Disposition::OpenExisting, os::Flags::SequentialScan);
   if (handle == os::kNoHandle) throw systemFailure("Cannot open file to read: ", name);
   std::string bytes;
   std::optional<FileException> failure;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fs/names.h"
-#include "fs/testing.h"
+#include "fs/posix_name.h"
 
 namespace rak::fs {
 

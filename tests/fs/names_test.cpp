@@ -11,6 +11,7 @@
 #include "fs/file.h"
 #include "fs/names.h"
 #include "fs/path.h"
+#include "fs/posix_name.h"
 #include "fs/times.h"
 #include "fs_fixture.h"
 

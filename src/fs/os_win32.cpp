@@ -1,0 +1,346 @@
+// The system primitives on Windows, over the file API of kernel32.
+//
+// Names reach the system as the Windows paths they already are. On the NT
+// family every call that takes a name gets it as UTF-16 (the wide calls);
+// on older systems the ANSI calls get it in the ANSI code page.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "fs/file_times.h"
+#include "fs/os.h"
+
+namespace rak::fs::os {
+
+namespace {
+
+thread_local ErrorCode recordedError = 0;
+
+// Taken right after the failed call, before anything else can change it.
+void recordLastError() { recordedError = static_cast<ErrorCode>(::GetLastError()); }
+
+bool useAnsiCalls = false;
+
+HANDLE systemHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The largest request one ReadFile or WriteFile can carry.
+constexpr std::size_t kLargestRequest = std::numeric_limits<DWORD>::max();
+
+DWORD requestLength(std::size_t length) {
+  return static_cast<DWORD>(std::min(length, kLargestRequest));
+}
+
+// The UTF-16 form of a name that is valid UTF-8 (checked before it gets
+// here), with its terminating zero unit.
+std::wstring wideName(std::string_view name) {
+  std::wstring wide;
+  wide.reserve(name.size() + 1);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  std::size_t at = 0;
+  while (at < name.size()) {
+    const unsigned char lead = bytes[at];
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length && at + i < name.size(); ++i) {
+      point = (point << 6) | (bytes[at + i] & 0x3F);
+    }
+    at += length;
+    if (point < 0x10000) {
+      wide.push_back(static_cast<wchar_t>(point));
+    } else {  // a surrogate pair
+      point -= 0x10000;
+      wide.push_back(static_cast<wchar_t>(0xD800 + (point >> 10)));
+      wide.push_back(static_cast<wchar_t>(0xDC00 + (point & 0x3FF)));
+    }
+  }
+  return wide;
+}
+
+bool isAscii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+// The name in the ANSI code page: measured first, then converted; raises
+// when either step fails or the two disagree.
+std::string ansiName(std::string_view name) {
+  if (isAscii(name)) return std::string(name);
+  const std::wstring wide = wideName(name);
+  const int wideLength = static_cast<int>(wide.size());
+  const int measured =
+      ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  if (measured == 0) raiseConversionFailure(static_cast<ErrorCode>(::GetLastError()));
+  std::string ansi(static_cast<std::size_t>(measured), '\0');
+  const int converted = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(),
+                                              measured, nullptr, nullptr);
+  if (converted != measured) raiseConversionFailure(static_cast<ErrorCode>(::GetLastError()));
+  return ansi;
+}
+
+// A name in the form the chosen calls take. It is made before the call, so
+// that nothing runs between a failed call and the reading of its error code.
+struct SystemName {
+  bool ansi;
+  std::string ansiForm;
+  std::wstring wideForm;
+
+  const char* ansiText() const { return ansiForm.c_str(); }
+  const wchar_t* wideText() const { return wideForm.c_str(); }
+};
+
+SystemName systemName(std::string_view name) {
+  if (useAnsiCalls) return {true, ansiName(name), {}};
+  return {false, {}, wideName(name)};
+}
+
+DWORD desiredAccess(Access access) { return access == Access::Read ? GENERIC_READ : GENERIC_WRITE; }
+
+DWORD shareMode(Share share) {
+  switch (share) {
+    case Share::None:
+      return 0;
+    case Share::Read:
+      return FILE_SHARE_READ;
+    case Share::ReadWrite:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+  return 0;
+}
+
+DWORD creationDisposition(Disposition disposition) {
+  return disposition == Disposition::OpenExisting ? OPEN_EXISTING : CREATE_ALWAYS;
+}
+
+DWORD flagsAndAttributes(Flags flags) {
+  switch (flags) {
+    case Flags::None:
+      return 0;
+    case Flags::Normal:
+      return FILE_ATTRIBUTE_NORMAL;
+    case Flags::SequentialScan:
+      return FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+  }
+  return 0;
+}
+
+std::uint64_t ticks(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME fileTime(std::uint64_t ticks) {
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return time;
+}
+
+// A time the system cannot split into calendar fields reads as kUnknownTime.
+// The fields count from 1601 exactly as the ticks do, so the ticks give the
+// milliseconds since 1970 that the fields would.
+std::int64_t toMillis(const FILETIME& time) {
+  SYSTEMTIME fields;
+  if (!::FileTimeToSystemTime(&time, &fields)) return kUnknownTime;
+  return fileTimeToMillis(ticks(time));
+}
+
+struct FoundEntry {
+  HANDLE search;
+  FILETIME creation, lastAccess, lastWrite;
+};
+
+template <typename FindData>
+FoundEntry foundEntry(HANDLE search, const FindData& entry) {
+  return {search, entry.ftCreationTime, entry.ftLastAccessTime, entry.ftLastWriteTime};
+}
+
+// FindFirstFile in the chosen form: the name's own entry, or for a name with
+// wildcards the first that matches.
+FoundEntry findFirst(const SystemName& name) {
+  if (name.ansi) {
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = ::FindFirstFileA(name.ansiText(), &entry);
+    return foundEntry(search, entry);
+  }
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = ::FindFirstFileW(name.wideText(), &entry);
+  return foundEntry(search, entry);
+}
+
+}  // namespace
+
+void startup() {
+  // The high bit of the version is clear on the NT family of Windows.
+  useAnsiCalls = (::GetVersion() & 0x80000000u) != 0;
+}
+
+void forceAnsiCalls(bool ansi) { useAnsiCalls = ansi; }
+
+Handle open(std::string_view name, Access access, Share share, Disposition disposition,
+            Flags flags) {
+  const DWORD rights = desiredAccess(access);
+  const DWORD sharing = shareMode(share);
+  const DWORD creation = creationDisposition(disposition);
+  const DWORD attributes = flagsAndAttributes(flags);
+  const SystemName system = systemName(name);
+  const HANDLE handle =
+      system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
+                                  attributes, nullptr)
+                  : ::CreateFileW(system.wideText(), rights, sharing, nullptr, creation,
+                                  attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    recordLastError();
+    return kNoHandle;
+  }
+  return reinterpret_cast<Handle>(handle);
+}
+
+ReadResult read(Handle handle, char* buffer, std::size_t length) {
+  DWORD count = 0;
+  if (!::ReadFile(systemHandle(handle), buffer, requestLength(length), &count, nullptr)) {
+    recordLastError();
+    return {0, false};
+  }
+  return {count, true};
+}
+
+// One WriteFile moves at most a DWORD's worth of bytes, so a longer block is
+// written in as many requests as it takes.
+std::size_t write(Handle handle, const char* bytes, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    DWORD count = 0;
+    if (!::WriteFile(systemHandle(handle), bytes + done, requestLength(length - done), &count,
+                     nullptr)) {
+      recordLastError();
+      break;
+    }
+    if (count == 0) {  // no progress and no error: give up rather than spin
+      recordedError = ERROR_WRITE_FAULT;
+      break;
+    }
+    done += count;
+  }
+  return done;
+}
+
+std::int64_t seekCurrent(Handle handle, std::int64_t distance) {
+  LONG high = static_cast<LONG>(distance >> 32);
+  const LONG low = static_cast<LONG>(static_cast<std::uint32_t>(distance & 0xFFFFFFFF));
+  // A low part of INVALID_SET_FILE_POINTER is also a valid position; only the
+  // error code tells them apart, so no older code may linger in it.
+  ::SetLastError(NO_ERROR);
+  const DWORD position = ::SetFilePointer(systemHandle(handle), low, &high, FILE_CURRENT);
+  if (position == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) {
+    recordLastError();
+    return -1;
+  }
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) |
+                                   position);
+}
+
+std::int64_t size(Handle handle) {
+  DWORD high = 0;
+  ::SetLastError(NO_ERROR);
+  const DWORD low = ::GetFileSize(systemHandle(handle), &high);
+  if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) {
+    recordLastError();
+    return -1;
+  }
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+bool close(Handle handle) {
+  if (!::CloseHandle(systemHandle(handle))) {
+    recordLastError();
+    return false;
+  }
+  return true;
+}
+
+bool exists(std::string_view name) {
+  const SystemName system = systemName(name);
+  const DWORD attributes = system.ansi ? ::GetFileAttributesA(system.ansiText())
+                                       : ::GetFileAttributesW(system.wideText());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    recordLastError();
+    return false;
+  }
+  return true;
+}
+
+bool createFolder(std::string_view name) {
+  const SystemName system = systemName(name);
+  const BOOL created = system.ansi ? ::CreateDirectoryA(system.ansiText(), nullptr)
+                                   : ::CreateDirectoryW(system.wideText(), nullptr);
+  if (!created) {
+    recordLastError();
+    return false;
+  }
+  return true;
+}
+
+bool removeFile(std::string_view name) {
+  const SystemName system = systemName(name);
+  const BOOL removed = system.ansi ? ::DeleteFileA(system.ansiText())
+                                   : ::DeleteFileW(system.wideText());
+  if (!removed) {
+    recordLastError();
+    return false;
+  }
+  return true;
+}
+
+bool readTimes(std::string_view name, FileTimes& times) {
+  const SystemName system = systemName(name);
+  const FoundEntry found = findFirst(system);
+  if (found.search == INVALID_HANDLE_VALUE) {
+    recordLastError();
+    return false;
+  }
+  times = {toMillis(found.creation), toMillis(found.lastAccess), toMillis(found.lastWrite)};
+  ::FindClose(found.search);
+  return true;
+}
+
+bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {
+  // An unknown time is passed as none, which leaves that time as it is.
+  const FILETIME access = fileTime(millisToFileTime(lastAccessTime));
+  const FILETIME write = fileTime(millisToFileTime(lastWriteTime));
+  if (!::SetFileTime(systemHandle(handle), nullptr,
+                     lastAccessTime == kUnknownTime ? nullptr : &access,
+                     lastWriteTime == kUnknownTime ? nullptr : &write)) {
+    recordLastError();
+    return false;
+  }
+  return true;
+}
+
+ErrorCode lastError() { return recordedError; }
+
+// The system's text without the line break that ends it; empty when the
+// system has none.
+std::string errorText(ErrorCode code) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  std::string result;
+  if (length != 0 && text != nullptr) {
+    result.assign(text, length >= 2 ? length - 2 : length);
+  }
+  if (text != nullptr) ::LocalFree(text);
+  return result;
+}
+
+// What the system itself answers for a name it cannot take.
+ErrorCode invalidNameCode() { return ERROR_INVALID_NAME; }
+
+ErrorCode endOfDataCode() { return ERROR_HANDLE_EOF; }
+
+}  // namespace rak::fs::os
