@@ -21,6 +21,7 @@
 #include "fs/failures.h"
 #include "fs/names.h"
 #include "fs/path.h"
+#include "fs/posix_name.h"
 
 namespace {
 
