@@ -4,7 +4,7 @@
 // Besides the invariants (the output name never holds "\", "/" or ":"; the
 // body is never longer than the text; every log line ends in CR LF), the
 // outcome is compared with a plain byte-by-byte reading of the rules, which
-// uses no pattern: the verdict, every log line, the name and the body.
+// uses no pattern: the outcome, every log line, the name and the body.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using rak::run::RecordVerdict;
+using rak::run::RecordOutcome;
 
 constexpr std::string_view kPath = "C:\\cache\\0001.dat";
 constexpr std::array<std::string_view, 4> kKeys = {"ContentType", "LastModified", "URL",
@@ -121,7 +121,8 @@ std::string expectedName(std::string_view url, std::string_view referer) {
 }
 
 struct Expected {
-  RecordVerdict verdict;
+  RecordOutcome outcome;
+  std::size_t warnings;
   std::string log;
   std::string name;
   std::string body;
@@ -132,27 +133,30 @@ std::string line(std::string_view severity, std::string_view what) {
 }
 
 Expected plainReading(std::string_view file) {
-  if (file.size() < 4) return {RecordVerdict::TooShort, line("ERROR: ", "RAK File Too Short"), {}, {}};
+  if (file.size() < 4) {
+    return {RecordOutcome::TooShort, 0, line("ERROR: ", "RAK File Too Short"), {}, {}};
+  }
   const std::string_view text = file.substr(4);
   if (text.find("STATUS=") != std::string_view::npos) {
     const std::string_view status = lastKeyLine(text, "STATUS=").value_or("");
-    return {RecordVerdict::FailedDownload,
+    return {RecordOutcome::Status, 0,
             line("EROOR: ", "RAK File Error " + std::string(status)), {}, {}};
   }
-  Expected expected{RecordVerdict::Accepted, {}, {}, std::string(text)};
+  Expected expected{RecordOutcome::Converted, 0, {}, {}, std::string(text)};
   std::array<std::string_view, 4> values{};
   for (std::size_t key = 0; key < kKeys.size(); ++key) {
     const std::string keyEquals = std::string(kKeys[key]) + "=";
     if (auto found = lastKeyLine(text, keyEquals)) values[key] = found->substr(keyEquals.size());
     if (values[key].empty()) {
       expected.log += line("WARNING: ", "RAK Contains No " + std::string(kKeys[key]));
+      ++expected.warnings;
     }
   }
   for (std::string_view key : kKeys) {
     expected.body = withoutFirstKeyLine(expected.body, std::string(key) + "=");
   }
   if (startsLikeHtml(expected.body)) {
-    expected.verdict = RecordVerdict::HoldsHtml;
+    expected.outcome = RecordOutcome::Html;
     expected.log += line("ERROR: ", "RAK Contains HTML");
     expected.body.clear();
     return expected;
@@ -186,12 +190,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (name.find_first_of("\\/:") != std::string_view::npos) fail("a separator in the name", name);
   const std::string_view body(examined.body.data(), examined.body.size());
   if (size >= 4 && body.size() > size - 4) fail("the body is longer than the text", file);
-  if (examined.verdict != RecordVerdict::Accepted && !body.empty()) fail("a body for a skipped record", file);
+  if (examined.outcome != RecordOutcome::Converted && !body.empty()) {
+    fail("a body for a skipped record", file);
+  }
 
   const Expected expected = plainReading(file);
-  if (examined.verdict != expected.verdict) fail("verdict differs", file);
+  if (examined.outcome != expected.outcome) fail("outcome differs", file);
+  if (examined.warnings != expected.warnings) fail("warning count differs", file);
   if (log.text != expected.log) fail("log differs", file);
   if (name != expected.name) fail("name differs", file);
-  if (expected.verdict == RecordVerdict::Accepted && body != expected.body) fail("body differs", file);
+  if (expected.outcome == RecordOutcome::Converted && body != expected.body) fail("body differs", file);
   return 0;
 }

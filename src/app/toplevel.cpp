@@ -10,6 +10,7 @@
 
 #include "common/failure.h"
 #include "run/console.h"
+#include "run/progress.h"
 
 namespace rak::app {
 
@@ -27,6 +28,7 @@ constexpr std::size_t kFaultStackSize = 256 * 1024;
 alignas(16) char faultStack[kFaultStackSize];
 
 extern "C" void onProcessorFault(int signalNumber) {
+  run::clearProgressLine();
   writeFailureReport(STDOUT_FILENO, faultReportText(signalNumber));
   if (run::ConsoleStream* console = run::openedStandardConsole()) {
     run::consoleFlushQuietly(*console);

@@ -12,26 +12,25 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   RecordExamination result;
   if (fileBytes.size() < kRecordPrefixSize) {
     logRecordTooShort(log, path);
-    result.verdict = RecordVerdict::TooShort;
+    result.outcome = RecordOutcome::TooShort;
     return result;
   }
   const std::span<char> text = fileBytes.subspan(kRecordPrefixSize);
   const std::string_view textView(text.data(), text.size());
   if (std::optional<std::string> status = findStatus(textView)) {
     logRecordStatus(log, path, *status);
-    result.verdict = RecordVerdict::FailedDownload;
+    result.outcome = RecordOutcome::Status;
     return result;
   }
   const RecordHeader header = readHeader(textView);
-  logMissingHeaderValues(log, path, header);
+  result.warnings = logMissingHeaderValues(log, path, header);
 
   const std::span<char> body = removeHeaderLines(text);
   if (bodyLooksLikeHtml({body.data(), body.size()})) {
     logRecordHoldsHtml(log, path);
-    result.verdict = RecordVerdict::HoldsHtml;
+    result.outcome = RecordOutcome::Html;
     return result;
   }
-  result.verdict = RecordVerdict::Accepted;
   result.outputName = outputName(header.url, header.referer);
   result.body = body;
   return result;

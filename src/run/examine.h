@@ -2,25 +2,22 @@
 // about a record once it has been read, without any file around it.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "run/error_log.h"
+#include "run/outcome.h"
 
 namespace rak::run {
 
-// How the checks ended for a record.
-enum class RecordVerdict {
-  TooShort,        // shorter than the four-byte prefix
-  FailedDownload,  // the text holds "STATUS="
-  HoldsHtml,       // the body starts like an HTML page
-  Accepted,        // to be written as a converted file
-};
-
 struct RecordExamination {
-  RecordVerdict verdict = RecordVerdict::TooShort;
-  // Accepted records only: the converted file's name inside the output
+  // How the checks ended: TooShort, Status or Html when one of them skipped
+  // the record; Converted when it is to be written as a converted file.
+  RecordOutcome outcome = RecordOutcome::Converted;
+  std::size_t warnings = 0;  // missing header values logged
+  // Records to be written only: the converted file's name inside the output
   // folder, and the bytes to write, which lie inside the record's buffer.
   std::string outputName;
   std::span<char> body;

@@ -80,12 +80,17 @@ RecordHeader readHeader(std::string_view text) {
   return header;
 }
 
-void logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header) {
+std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path,
+                                   const RecordHeader& header) {
   const std::array<std::string_view, 4> values = {header.contentType, header.lastModified,
                                                   header.url, header.referer};
+  std::size_t warnings = 0;
   for (std::size_t key = 0; key < kHeaderKeys.size(); ++key) {
-    if (values[key].empty()) logMissingHeaderValue(log, path, kHeaderKeys[key]);
+    if (!values[key].empty()) continue;
+    logMissingHeaderValue(log, path, kHeaderKeys[key]);
+    ++warnings;
   }
+  return warnings;
 }
 
 std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern) {

@@ -58,8 +58,9 @@ std::string headerValue(std::string_view text, std::string_view key);
 
 RecordHeader readHeader(std::string_view text);
 
-// A warning line for each empty value, in the order of the keys.
-void logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header);
+// A warning line for each empty value, in the order of the keys; the number
+// of lines written.
+std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header);
 
 // Removes the first match of `pattern` from `text`, as replacePattern with an
 // empty replacement does, but in place: the bytes before the match move

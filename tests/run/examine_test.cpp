@@ -16,31 +16,32 @@ const std::string kHeader =
 
 struct ExamineCase {
   std::string file;
-  RecordVerdict verdict;
+  RecordOutcome outcome;
+  std::size_t warnings;
   std::string log;
   std::string name;
   std::string body;
 };
 
-// One record from its bytes to its verdict: each check in its place, with
+// One record from its bytes to its outcome: each check in its place, with
 // the lines it logs.
 TEST(ExamineRecordTest, ChecksInTheRunsOrder) {
   const std::vector<ExamineCase> cases = {
-      {"abc", RecordVerdict::TooShort, "ERROR: [p] RAK File Too Short\r\n", "", ""},
-      {"\0\0\0\0"s + kHeader + "body", RecordVerdict::Accepted, "", "host_dir_pic.jpgv=1", "body"},
+      {"abc", RecordOutcome::TooShort, 0, "ERROR: [p] RAK File Too Short\r\n", "", ""},
+      {"\0\0\0\0"s + kHeader + "body", RecordOutcome::Converted, 0, "", "host_dir_pic.jpgv=1", "body"},
       // The prefix is not read, whatever it holds.
-      {"html" + kHeader + "0123456789", RecordVerdict::Accepted, "", "host_dir_pic.jpgv=1",
+      {"html" + kHeader + "0123456789", RecordOutcome::Converted, 0, "", "host_dir_pic.jpgv=1",
        "0123456789"},
-      {"abcdSTATUS=404\r\n" + kHeader, RecordVerdict::FailedDownload,
+      {"abcdSTATUS=404\r\n" + kHeader, RecordOutcome::Status, 0,
        "EROOR: [p] RAK File Error STATUS=404\r\n", "", ""},
       // The warnings come before the HTML line.
-      {"abcdURL=u/f\r\n<html>", RecordVerdict::HoldsHtml,
+      {"abcdURL=u/f\r\n<html>", RecordOutcome::Html, 3,
        "WARNING: [p] RAK Contains No ContentType\r\n"
        "WARNING: [p] RAK Contains No LastModified\r\n"
        "WARNING: [p] RAK Contains No Referer\r\n"
        "ERROR: [p] RAK Contains HTML\r\n",
        "", ""},
-      {"abcd", RecordVerdict::Accepted,
+      {"abcd", RecordOutcome::Converted, 4,
        "WARNING: [p] RAK Contains No ContentType\r\n"
        "WARNING: [p] RAK Contains No LastModified\r\n"
        "WARNING: [p] RAK Contains No URL\r\n"
@@ -51,7 +52,8 @@ TEST(ExamineRecordTest, ChecksInTheRunsOrder) {
     std::string buffer = c.file;
     ErrorLog log;
     const RecordExamination examined = examineRecord("p", {buffer.data(), buffer.size()}, log);
-    EXPECT_EQ(examined.verdict, c.verdict) << c.file;
+    EXPECT_EQ(examined.outcome, c.outcome) << c.file;
+    EXPECT_EQ(examined.warnings, c.warnings) << c.file;
     EXPECT_EQ(log.text, c.log) << c.file;
     EXPECT_EQ(examined.outputName, c.name) << c.file;
     EXPECT_EQ(std::string(examined.body.data(), examined.body.size()), c.body) << c.file;

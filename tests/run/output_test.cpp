@@ -81,7 +81,8 @@ class ConvertedFileTest : public testing::TempFolderTest {
 
 TEST_F(ConvertedFileTest, HoldsTheBodyAndTheRecordTimes) {
   ErrorLog log;
-  writeConvertedFile("a.bin", std::string("body\0\xff", 6), kRecordTimes, log);
+  EXPECT_EQ(writeConvertedFile("a.bin", std::string("body\0\xff", 6), kRecordTimes, log),
+            RecordOutcome::Converted);
   // The times first: reading the file may move its last-access time.
   struct stat status {};
   ASSERT_EQ(::stat("a.bin", &status), 0);
@@ -100,7 +101,8 @@ TEST_F(ConvertedFileTest, AnExistingFileIsRewritten) {
 
 TEST_F(ConvertedFileTest, AFileThatCannotBeCreatedIsLogged) {
   ErrorLog log;
-  writeConvertedFile("missing\\a.bin", "body", kRecordTimes, log);
+  EXPECT_EQ(writeConvertedFile("missing\\a.bin", "body", kRecordTimes, log),
+            RecordOutcome::OutputOpenError);
   EXPECT_EQ(log.text, "ERROR: [missing\\a.bin] CONVED File Open Error\r\n");
   EXPECT_FALSE(std::filesystem::exists("missing"));
 }
@@ -115,10 +117,12 @@ TEST_F(ConvertedFileTest, AShortWriteIsLoggedAndTheFileRemoved) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
 
   ErrorLog log;
-  writeConvertedFile("big.bin", std::string(5000, 'x'), kRecordTimes, log);
+  const RecordOutcome outcome =
+      writeConvertedFile("big.bin", std::string(5000, 'x'), kRecordTimes, log);
 
   ::setrlimit(RLIMIT_FSIZE, &previous);
   ::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(outcome, RecordOutcome::OutputWriteError);
   EXPECT_EQ(log.text, "ERROR: [big.bin] CONVED File Write Error\r\n");
   EXPECT_FALSE(std::filesystem::exists("big.bin"));
 }

@@ -14,6 +14,7 @@
 #include "patterns/regexp.h"
 #include "pipe_capture.h"
 #include "run/console.h"
+#include "run/progress.h"
 
 namespace rak::app {
 namespace {
@@ -112,6 +113,27 @@ TEST_P(FaultHandlerTest, ReportsTheFaultAndExitsWithStatusOne) {
   EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.status;
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, GetParam().report + "\nheld\r\n");
+}
+
+// A fault while a progress line is on the terminal: the line is erased, so
+// that the report stands on a clean line.
+TEST(FaultHandlerProgressTest, ClearsTheProgressLineFirst) {
+  run::testing::Pipe standardError = run::testing::openPipe();
+  const run::testing::ChildOutcome outcome = run::testing::runInChild([&standardError] {
+    ::dup2(standardError.writeEnd, STDERR_FILENO);
+    installFaultHandler();
+    run::Progress progress = run::startProgress(true);
+    run::showRecordStarting(progress, "a.dat");
+    ::raise(SIGSEGV);
+  });
+  ::close(standardError.writeEnd);
+  standardError.writeEnd = -1;
+  const std::string written = run::testing::drain(standardError);
+  run::testing::closePipe(standardError);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "rak::FaultError: Access Violation\n");
+  EXPECT_TRUE(written.starts_with("\r0/0 records | ")) << written;
+  EXPECT_TRUE(written.ends_with(" | a.dat\x1b[K\r\x1b[K")) << written;
 }
 
 INSTANTIATE_TEST_SUITE_P(
