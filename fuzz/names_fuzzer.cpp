@@ -1,5 +1,6 @@
 // Fuzzer of the name rules: joinPath, the parent rule and the climb of
-// mkdirRecurse, UTF-8 validation and the POSIX form of a name.
+// mkdirRecurse, UTF-8 validation and the POSIX form of a name. Nothing is
+// created: mkdirRecurse only climbs on a drive whose folder is missing.
 //
 // Input layout: a folder, a NUL byte, a name (a name can never hold a NUL, so
 // the first one separates them); without a NUL the whole input is the folder
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/failure.h"
 #include "fs/failures.h"
 #include "fs/names.h"
 #include "fs/path.h"
@@ -128,7 +130,29 @@ void checkPosixName(std::string_view name) {
   }
 }
 
+// mkdirRecurse itself, on a name under a drive whose folder does not exist:
+// every parent it climbs to keeps the drive, so the climb must end at the
+// missing drive root (or at a name that is its own parent) with a failure,
+// and nothing is ever created.
+constexpr std::string_view kMissingDrives = "/nonexistent-rakconv-fuzz-drives";
+
+void checkMkdirClimb(std::string_view folder) {
+  const std::string path = "Q:" + std::string(folder);
+  try {
+    rak::fs::mkdirRecurse(path);
+  } catch (const rak::Exception&) {
+    return;
+  }
+  fail("mkdirRecurse made a folder on a missing drive", path);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  rak::fs::setDrivesRootForTesting(std::string(kMissingDrives));
+  if (rak::fs::pathExists("Q:\\")) fail("the missing drives folder exists", kMissingDrives);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -148,5 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkClimb(path);
     checkPosixName(path);
   }
+  checkMkdirClimb(folder);
   return 0;
 }
