@@ -24,13 +24,13 @@
 #include "fs/names.h"
 #include "fs/path.h"
 #include "fs/posix_name.h"
+#include "plain_text.h"
 
 namespace {
 
 [[noreturn]] void fail(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "names_fuzzer: %s\n  %zu bytes:", what, detail.size());
-  for (unsigned char byte : detail) std::fprintf(stderr, " %02x", byte);
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "names_fuzzer: %s\n", what);
+  rak::fuzzing::printBytes("name", detail);
   std::abort();
 }
 

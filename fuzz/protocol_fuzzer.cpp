@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pattern_shape.h"
+#include "plain_text.h"
 #include "rakpattern/protocol.h"
 
 namespace {
@@ -25,22 +26,14 @@ constexpr std::uint64_t kMaxRepeatProduct = 20;
 constexpr std::uint64_t kMaxSearchWork = std::uint64_t{1} << 22;
 
 [[noreturn]] void fail(const char* what, std::string_view request, std::string_view answer) {
-  std::fprintf(stderr, "protocol_fuzzer: %s\n  request:", what);
-  for (unsigned char byte : request) std::fprintf(stderr, " %02x", byte);
-  std::fprintf(stderr, "\n  answer: %.*s\n", static_cast<int>(answer.size()), answer.data());
+  std::fprintf(stderr, "protocol_fuzzer: %s\n", what);
+  rak::fuzzing::printBytes("request", request);
+  std::fprintf(stderr, "  answer: %.*s\n", static_cast<int>(answer.size()), answer.data());
   std::abort();
 }
 
 std::vector<std::string_view> fieldsOf(std::string_view text) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at == text.size() || text[at] == '\t') {
-      fields.push_back(text.substr(start, at - start));
-      start = at + 1;
-    }
-  }
-  return fields;
+  return rak::fuzzing::piecesBetween(text, '\t');
 }
 
 // The decoded bytes of a hex field, or nothing when it is not hex (the core

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plain_text.h"
 #include "run/examine.h"
 
 namespace {
@@ -24,13 +25,9 @@ constexpr std::string_view kPath = "C:\\cache\\0001.dat";
 constexpr std::array<std::string_view, 4> kKeys = {"ContentType", "LastModified", "URL",
                                                    "Referer"};
 
-[[noreturn]] void fail(const char* what, std::string_view detail = {}) {
+[[noreturn]] void fail(const char* what, std::string_view detail) {
   std::fprintf(stderr, "record_fuzzer: %s\n", what);
-  if (!detail.empty()) {
-    std::fprintf(stderr, "  %zu bytes: ", detail.size());
-    for (unsigned char byte : detail) std::fprintf(stderr, "%02x", byte);
-    std::fprintf(stderr, "\n");
-  }
+  rak::fuzzing::printBytes("input", detail);
   std::abort();
 }
 
@@ -90,28 +87,16 @@ bool startsLikeHtml(std::string_view body) {
   return false;
 }
 
-std::vector<std::string_view> slashPieces(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at == text.size() || text[at] == '/') {
-      pieces.push_back(text.substr(start, at - start));
-      start = at + 1;
-    }
-  }
-  return pieces;
-}
-
 std::string_view pieceFromEnd(const std::vector<std::string_view>& pieces, std::size_t fromEnd) {
   return pieces.size() >= fromEnd ? pieces[pieces.size() - fromEnd] : std::string_view{};
 }
 
 std::string expectedName(std::string_view url, std::string_view referer) {
-  const auto refererPieces = slashPieces(referer);
+  const auto refererPieces = rak::fuzzing::piecesBetween(referer, '/');
   std::string name;
   name.append(pieceFromEnd(refererPieces, 3)).append("_");
   name.append(pieceFromEnd(refererPieces, 2)).append("_");
-  for (char byte : pieceFromEnd(slashPieces(url), 1)) {
+  for (char byte : pieceFromEnd(rak::fuzzing::piecesBetween(url, '/'), 1)) {
     if (std::string_view("/:*?\"><|,;").find(byte) == std::string_view::npos) name += byte;
   }
   for (char& byte : name) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fs/path.h"
+#include "plain_text.h"
 #include "run/settings.h"
 
 namespace {
@@ -20,11 +21,9 @@ namespace {
 constexpr std::string_view kSeparator = "\n===target.txt===\n";
 
 [[noreturn]] void fail(const char* what, std::string_view settings, std::string_view targets) {
-  std::fprintf(stderr, "settings_fuzzer: %s\n  settings:", what);
-  for (unsigned char byte : settings) std::fprintf(stderr, " %02x", byte);
-  std::fprintf(stderr, "\n  targets:");
-  for (unsigned char byte : targets) std::fprintf(stderr, " %02x", byte);
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "settings_fuzzer: %s\n", what);
+  rak::fuzzing::printBytes("settings", settings);
+  rak::fuzzing::printBytes("targets", targets);
   std::abort();
 }
 
