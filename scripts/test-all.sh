@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a release build with g++ and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build with clang, both with
-# warnings as errors. The benchmarks and fuzz targets are built too, so they
-# never rot, but not run.
+# warnings as errors. The benchmarks are built too, so they never rot, but not
+# run; the fuzz targets run for about a minute each (fuzz/run-ci.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -21,4 +21,5 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
+bash fuzz/run-ci.sh 60
 echo "All tests passed."

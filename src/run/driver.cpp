@@ -8,6 +8,7 @@
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/times.h"
+#include "run/examine.h"
 #include "run/output.h"
 #include "run/progress.h"
 #include "run/record.h"
@@ -48,30 +49,14 @@ RecordResult convertRecord(std::string_view path, const RunSettings& settings, E
   file->close();
   RecordResult result{.bytesRead = record.length};
 
-  const std::optional<std::span<char>> text = recordText(record);
-  if (!text) {
-    logRecordTooShort(log, path);
-    result.outcome = RecordOutcome::TooShort;
+  const RecordExamination examined = examineRecord(path, record.bytes(), log);
+  result.warnings = examined.warnings;
+  if (examined.outcome != RecordOutcome::Converted) {
+    result.outcome = examined.outcome;
     return result;
   }
-  const std::string_view textView(text->data(), text->size());
-  if (std::optional<std::string> status = findStatus(textView)) {
-    logRecordStatus(log, path, *status);
-    result.outcome = RecordOutcome::Status;
-    return result;
-  }
-  const RecordHeader header = readHeader(textView);
-  result.warnings = logMissingHeaderValues(log, path, header);
-
-  const std::span<char> body = removeHeaderLines(*text);
-  const std::string_view bodyView(body.data(), body.size());
-  if (bodyLooksLikeHtml(bodyView)) {
-    logRecordHoldsHtml(log, path);
-    result.outcome = RecordOutcome::Html;
-    return result;
-  }
-  result.outcome = writeConvertedFile(
-      outputPath(settings.outputBase, header.url, header.referer), bodyView, times, log);
+  result.outcome = writeConvertedFile(fs::joinPath(settings.outputBase, examined.outputName),
+                                      {examined.body.data(), examined.body.size()}, times, log);
   return result;
 }
 
