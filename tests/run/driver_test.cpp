@@ -99,6 +99,7 @@ TEST_F(DriverTest, ALogWriteThatComesUpShortIsTold) {
   ::setrlimit(RLIMIT_FSIZE, &previous);
   ::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(consoleBytes(), "LOG File Write Error: out\\errorlog.txt\r\r\n\r\n");
+  EXPECT_FALSE(std::filesystem::exists("out/errorlog.txt"));  // a short log is no log
 }
 
 // ---- one record
