@@ -61,15 +61,16 @@ std::optional<std::string> findStatus(std::string_view text) {
   return std::string(last);
 }
 
-std::string headerValue(std::string_view text, std::string_view key) {
+std::string_view headerValue(std::string_view text, std::string_view key) {
   std::string keyAndEquals = std::string(key) + "=";
   std::string_view last;
   patterns::forEachMatch(text, keyAndEquals + "[^\r\n]+", [&last](std::string_view match) {
     last = match;
     return true;
   });
-  if (last.empty()) return {};
-  return patterns::replacePattern(last, keyAndEquals, "");
+  // The match begins with "key=", the first occurrence that replacing it
+  // with nothing would remove.
+  return last.substr(std::min(last.size(), keyAndEquals.size()));
 }
 
 RecordHeader readHeader(std::string_view text) {
