@@ -1,6 +1,7 @@
 #include "run/examine.h"
 
 #include <optional>
+#include <utility>
 
 #include "run/output.h"
 #include "run/record.h"
@@ -25,13 +26,17 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   const RecordHeader header = readHeader(textView);
   result.warnings = logMissingHeaderValues(log, path, header);
 
+  // Named while the header values still stand in the text: removing the
+  // header lines moves the bytes they view.
+  std::string name = outputName(header.url, header.referer);
+
   const std::span<char> body = removeHeaderLines(text);
   if (bodyLooksLikeHtml({body.data(), body.size()})) {
     logRecordHoldsHtml(log, path);
     result.outcome = RecordOutcome::Html;
     return result;
   }
-  result.outputName = outputName(header.url, header.referer);
+  result.outputName = std::move(name);
   result.body = body;
   return result;
 }
