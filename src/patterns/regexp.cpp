@@ -120,8 +120,9 @@ RegExp freshRegExp(std::string_view pattern, std::string_view attributes) {
 RegExp::~RegExp() {
   trimPikeSpace(kMaxKeptSearchBytes);
   trimBacktrackSpace(kMaxKeptSearchBytes);
-  SearchResult* result = threadSpace<SearchResult>();
-  if (result != nullptr && capacityBytes(result->caps) > kMaxKeptSearchBytes) *result = {};
+  trimThreadSpace<SearchResult>(kMaxKeptSearchBytes, [](const SearchResult& result) {
+    return capacityBytes(result.caps);
+  });
 }
 
 RegExp::RegExp(RegExp&&) noexcept = default;
@@ -151,9 +152,7 @@ bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_
   re.text_ = text;
   const Program& prog = *re.program_;
   std::optional<SearchResult> own;  // only once the thread's space is gone
-  SearchResult* result = threadSpace<SearchResult>();
-  if (result == nullptr) result = &own.emplace();
-  std::vector<std::ptrdiff_t>& caps = result->caps;
+  std::vector<std::ptrdiff_t>& caps = threadSpaceOr(own).caps;
   bool found = from <= text.size() && searchBy(prog, strategy, text, from, caps);
   setSpans(caps, found, re.matches_);
   return found;
