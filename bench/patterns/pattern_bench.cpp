@@ -512,7 +512,9 @@ const char* verdict(bool met) { return met ? "meets" : "MISSES"; }
 void printComparisonTable() {
   std::vector<std::string> columns = {"rak", "memmem"};
   for (const auto& engine : comparisonEngines()) columns.push_back(engine.name);
-  std::printf("\nAll engines (GB/s = 10^9 bytes per second; compile: time per pattern):\n");
+  std::printf(
+      "\nAll engines (GB/s = 10^9 bytes per second; compile: time per pattern, rak's program "
+      "from its cache; compiled afresh below):\n");
   std::printf("%-52s", "case");
   for (const auto& column : columns) std::printf(" | %-24s", column.c_str());
   std::printf("\n");
