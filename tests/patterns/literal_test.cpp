@@ -160,24 +160,28 @@ LiteralHit plainFindAny(const std::vector<std::string>& literals, std::string_vi
 
 TEST(ScanKernels, FindEveryOccurrenceOfSeveralLiterals) {
   std::mt19937 random(31);
-  // Literals that share first bytes, last bytes, or begin one another.
-  const LiteralSet set = makeLiteralSet({"ab", "aab", "b", "ba=", "a=b=a", "bbbbbbbbbbbbbbbbbbba"});
-  for (const ScanKernels& kernels : availableScanKernels()) {
-    for (int round = 0; round < 300; ++round) {
-      std::string text = randomBytes(random, random() % 200, 3);
-      for (char& c : text) c = c == 'c' ? '=' : c;
-      std::vector<LiteralHit> found, expected;
-      for (LiteralHit hit = kernels.findAnyLiteral(bytesOf(text), text.size(), 0, set);
-           hit.offset != std::string_view::npos;
-           hit = kernels.findAnyLiteral(bytesOf(text), text.size(), hit.offset + 1, set))
-        found.push_back(hit);
-      for (LiteralHit hit = plainFindAny(set.literals, text, 0); hit.offset != std::string_view::npos;
-           hit = plainFindAny(set.literals, text, hit.offset + 1))
-        expected.push_back(hit);
-      ASSERT_EQ(found.size(), expected.size()) << kernels.name << " " << text;
-      for (std::size_t k = 0; k < found.size(); ++k) {
-        EXPECT_EQ(found[k].offset, expected[k].offset) << kernels.name << " " << text;
-        EXPECT_EQ(found[k].literals, expected[k].literals) << kernels.name << " " << text;
+  // Literals that share first bytes, last bytes, or begin one another; sets
+  // of one to all of them, as the loops may be cut for each count.
+  const std::string_view all[] = {"ab", "aab", "b", "ba=", "a=b=a", "bbbbbbbbbbbbbbbbbbba", "=a"};
+  for (std::size_t count = 1; count <= std::size(all); ++count) {
+    for (const ScanKernels& kernels : availableScanKernels()) {
+      const LiteralSet set = makeLiteralSet(std::span(all).first(count));
+      for (int round = 0; round < 100; ++round) {
+        std::string text = randomBytes(random, random() % 200, 3);
+        for (char& c : text) c = c == 'c' ? '=' : c;
+        std::vector<LiteralHit> found, expected;
+        for (LiteralHit hit = kernels.findAnyLiteral(bytesOf(text), text.size(), 0, set);
+             hit.offset != std::string_view::npos;
+             hit = kernels.findAnyLiteral(bytesOf(text), text.size(), hit.offset + 1, set))
+          found.push_back(hit);
+        for (LiteralHit hit = plainFindAny(set.literals, text, 0); hit.offset != std::string_view::npos;
+             hit = plainFindAny(set.literals, text, hit.offset + 1))
+          expected.push_back(hit);
+        ASSERT_EQ(found.size(), expected.size()) << kernels.name << " " << text;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+          EXPECT_EQ(found[k].offset, expected[k].offset) << kernels.name << " " << text;
+          EXPECT_EQ(found[k].literals, expected[k].literals) << kernels.name << " " << text;
+        }
       }
     }
   }
