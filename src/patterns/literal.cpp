@@ -210,12 +210,7 @@ std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_
       return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
                  : std::string_view::npos;
     }
-    const RunScanner& others = prog.notFirstBytes;
-    // Few first bytes (CR and LF for "[\n\r]+"): straight to their vector scan.
-    std::size_t at = others.mode == RunScanner::Mode::UntilStop
-                         ? others.findByteOf(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                             pos, text.size(), others.few, false)
-                         : pos + scanRun(others, text, pos, text.size() - pos);
+    std::size_t at = pos + scanRun(prog.notFirstBytes, text, pos, text.size() - pos);
     return at < text.size() ? at : std::string_view::npos;
   }
   return pos;
