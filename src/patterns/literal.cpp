@@ -164,6 +164,11 @@ void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& p
   prog.prefix.clear();
   prog.prefixIgnoresCase = false;
   collectPrefix(tree, tree.root, prog.prefix, prog.prefixIgnoresCase);
+  // A case-blind search wants every letter in lower case. A letter that must
+  // stand in one case ("A[bB]") then lets its other case through too, which
+  // the matcher, trying each candidate, turns down.
+  if (prog.prefixIgnoresCase)
+    for (char& byte : prog.prefix) byte = static_cast<char>(foldAscii(static_cast<std::uint8_t>(byte)));
   // A case-blind candidate check costs up to the prefix's length; a shorter
   // prefix still holds for every match.
   if (prog.prefixIgnoresCase && prog.prefix.size() > kFilteredNeedleLimit)

@@ -233,16 +233,24 @@ TEST(FoldedPrefix, FindsWhatThePlainMatcherFinds) {
   std::mt19937 random(77);
   const std::vector<std::string> patterns = {"html", "<html", "a[bB]", "@b\\[", "ab+", "(aB)b",
                                              std::string(70, 'a') + "b"};
-  for (const std::string& pattern : patterns) {
-    RegExp automatic(pattern, "i");
-    RegExp reference(pattern, "i");
-    for (int round = 0; round < 200; ++round) {
-      std::string text = caseRichBytes(random, random() % 150);
-      if (round % 3 == 0) text.insert(random() % (text.size() + 1), "<HtMl" + std::string(70, 'A') + "B");
-      for (std::size_t from : {std::size_t{0}, text.size() / 3}) {
-        EXPECT_EQ(testing::searchSpans(automatic, Strategy::Automatic, text, from),
-                  testing::searchSpans(reference, Strategy::PikeVm, text, from))
-            << pattern << " in " << text << " from " << from;
+  // Without "i", classes of a letter's two cases make a case-blind prefix
+  // too, beside letters that must stand in one case.
+  const std::vector<std::string> exactCasePatterns = {"A[bB]", "[aA]B", "[hH]TML", "@[bB]A+"};
+  const std::pair<const std::vector<std::string>*, const char*> lists[] = {
+      {&patterns, "i"}, {&exactCasePatterns, ""}};
+  for (const auto& [list, attributes] : lists) {
+    for (const std::string& pattern : *list) {
+      RegExp automatic(pattern, attributes);
+      RegExp reference(pattern, attributes);
+      for (int round = 0; round < 200; ++round) {
+        std::string text = caseRichBytes(random, random() % 150);
+        if (round % 3 == 0) text.insert(random() % (text.size() + 1), "<HtMl" + std::string(70, 'A') + "B");
+        if (round % 3 == 1) text.insert(random() % (text.size() + 1), "@bAaBHTMLhTML");
+        for (std::size_t from : {std::size_t{0}, text.size() / 3}) {
+          EXPECT_EQ(testing::searchSpans(automatic, Strategy::Automatic, text, from),
+                    testing::searchSpans(reference, Strategy::PikeVm, text, from))
+              << pattern << " in " << text << " from " << from;
+        }
       }
     }
   }
