@@ -76,6 +76,11 @@ std::optional<std::string> fullDevicePath();
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();
+// The faults that the test-only program rakfault makes on purpose, and the
+// report line the fault handler gives for each here.
+enum class Fault { Access, Stack, Illegal, Divide, DivideOverflow };
+std::string faultReportText(Fault fault);
+
 // The system's text for the code a name holding NUL is refused with.
 std::string invalidNameText();
 

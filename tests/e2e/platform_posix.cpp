@@ -139,6 +139,19 @@ std::optional<std::string> fullDevicePath() {
   return std::nullopt;
 }
 
+// By signal: SIGSEGV for an invalid access and a stack overflow, SIGILL,
+// and SIGFPE for both divisions.
+std::string faultReportText(Fault fault) {
+  switch (fault) {
+    case Fault::Access:
+    case Fault::Stack: break;
+    case Fault::Illegal: return "rak::FaultError: Illegal Instruction";
+    case Fault::Divide:
+    case Fault::DivideOverflow: return "rak::FaultError: Arithmetic Fault";
+  }
+  return "rak::FaultError: Access Violation";
+}
+
 std::string noSuchEntryText() { return std::strerror(ENOENT); }
 std::string invalidArgumentText() { return std::strerror(EINVAL); }
 std::string invalidNameText() { return std::strerror(EINVAL); }

@@ -225,6 +225,9 @@ bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
+// Every fault is reported as an invalid memory access.
+std::string faultReportText(Fault) { return "rak::FaultError: Access Violation"; }
+
 std::string noSuchEntryText() { return systemText(ERROR_FILE_NOT_FOUND); }
 std::string invalidArgumentText() { return systemText(ERROR_INVALID_PARAMETER); }
 std::string invalidNameText() { return systemText(ERROR_INVALID_NAME); }
