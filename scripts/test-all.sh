@@ -2,8 +2,8 @@
 # Builds and runs the whole test suite three times: a release build with g++,
 # an AddressSanitizer + UndefinedBehaviorSanitizer build with clang, and the
 # Windows build cross-compiled with mingw-w64 whose tests run under Wine, all
-# with warnings as errors. The benchmarks and fuzz targets are built too, so
-# they never rot, but not run.
+# with warnings as errors. The benchmarks are built too, so they never rot, but
+# not run; the fuzz targets run for about a minute each (fuzz/run-ci.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -23,4 +23,5 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
+bash fuzz/run-ci.sh 60
 echo "All tests passed."

@@ -2,13 +2,17 @@
 // that leaves the run is reported as one line straight on standard output
 // (its text, then one LF byte, bypassing the console stream) and the process
 // exits with status 1; the console stream is still written out at exit, after
-// the report. Processor faults end the same way, from a signal handler.
+// the report. Processor faults end the same way, from the fault handler
+// (fault_handler.h).
 #pragma once
 
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "app/fault_handler.h"
+#include "run/console_device.h"
 
 namespace rak::app {
 
@@ -17,20 +21,16 @@ namespace rak::app {
 // fixed text for anything else.
 std::string failureText(std::exception_ptr failure);
 
-// Writes `text` and then one LF to `fd`, as two plain writes whose outcome is
-// ignored.
-void writeFailureReport(int fd, std::string_view text) noexcept;
+// Writes `text` and then one LF to `device`, as two plain writes whose
+// outcome is ignored. Safe inside the fault handler.
+void writeFailureReport(run::DeviceHandle device, std::string_view text) noexcept;
 
 // Runs `run`; 0 when it returns, 1 after reporting a failure that left it.
 int runReportingFailures(const std::function<void()>& run);
 
-// The report of a processor fault by signal number, e.g.
-// "rak::FaultError: Access Violation" for SIGSEGV; empty for other signals.
-std::string_view faultReportText(int signalNumber) noexcept;
-
-// Catches SIGSEGV, SIGBUS, SIGILL and SIGFPE on a stack of their own (so that
-// a stack overflow is caught too): writes the report, writes out the console
-// stream and ends the process with status 1.
-void installFaultHandler();
+// What the fault handler does once it knows the fault's text: the report on
+// standard output, then what the console stream holds; the caller then ends
+// the process with status 1.
+void reportFault(std::string_view text) noexcept;
 
 }  // namespace rak::app

@@ -36,10 +36,12 @@ RunCase endsAfterFirst(std::string name, std::string badLine, std::string report
 }
 
 // A name that is not valid UTF-8 is refused before the system is asked:
-// the record under that name is there, and is not converted.
+// where the platform can hold such a name, the record under it is there and
+// is not converted.
 RunCase badName(std::string name, std::string bytes, int badByte) {
-  return endsAfterFirst(std::move(name), bytes, utfFailure(badByte), {file("cache/" + bytes, kRecordB)},
-                        {Need::AnyNameBytes});
+  std::vector<Entry> record;
+  if (allowsAnyNameBytes()) record.push_back(file("cache/" + bytes, kRecordB));
+  return endsAfterFirst(std::move(name), bytes, utfFailure(badByte), std::move(record));
 }
 
 const std::vector<RunCase> kFailureCases = {
@@ -65,7 +67,7 @@ const std::vector<RunCase> kFailureCases = {
         .exitStatus = 1,
     },
     endsAfterFirst("MissingRecord", "missing.dat", fileFailure("cache\\missing.dat: " + noSuchEntryText())),
-    endsAfterFirst("NulInRecordName", "a\0.dat"s, fileFailure("cache\\a\0.dat: "s + invalidArgumentText())),
+    endsAfterFirst("NulInRecordName", "a\0.dat"s, fileFailure("cache\\a\0.dat: "s + invalidNameText())),
     badName("NameWithLoneContinuationByte", "\x83.dat", 131),
     badName("NameWithOverlongForm", "\xc0\x80.dat", 192),
     badName("NameWithSurrogate", "\xed\xa0\x80.dat", 237),
@@ -89,7 +91,7 @@ const std::vector<RunCase> kFailureCases = {
     RunCase{
         .name = "NulInOutbase",
         .given = {settings("outbase=o\0ut\r\n"s)},
-        .stdoutBytes = fileFailure("o\0ut: "s + invalidArgumentText()),
+        .stdoutBytes = fileFailure("o\0ut: "s + invalidNameText()),
         .exitStatus = 1,
     },
 };

@@ -205,6 +205,16 @@ void PrintTo(const RunCase& runCase, std::ostream* out) { *out << runCase.name; 
 void setProgramUnderTest(std::string path) { program() = std::move(path); }
 const std::string& programUnderTest() { return program(); }
 
+namespace {
+std::string& theFaultProgram() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void setFaultProgram(std::string path) { theFaultProgram() = std::move(path); }
+const std::string& faultProgram() { return theFaultProgram(); }
+
 std::string caseName(const testing::TestParamInfo<RunCase>& info) { return info.param.name; }
 
 void runAndCheck(const RunCase& givenCase) {
@@ -224,7 +234,8 @@ void runAndCheck(const RunCase& givenCase) {
                  .workFolder = work,
                  .stdoutFile = folder.root / "stdout",
                  .stderrFile = folder.root / "stderr",
-                 .limits = runCase.limits};
+                 .limits = runCase.limits,
+                 .stdoutTo = runCase.stdoutTo};
   int status = runProcess(run);
 
   EXPECT_EQ(runCase.exitStatus, status) << "exit status";

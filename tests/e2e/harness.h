@@ -51,12 +51,20 @@ struct RunCase {
   std::vector<std::string> arguments{};
   ProcessLimits limits{};
   std::vector<Need> needs{};
+  // Elsewhere than a file, nothing is seen of standard output: stdoutBytes
+  // stays empty.
+  StandardOutput stdoutTo = StandardOutput::File;
 };
 
 void PrintTo(const RunCase& runCase, std::ostream* out);
 
 void setProgramUnderTest(std::string program);
 const std::string& programUnderTest();
+
+// The test-only program that faults on purpose under the converter's fault
+// handler (--rakfault=PATH); empty when not given.
+void setFaultProgram(std::string program);
+const std::string& faultProgram();
 
 // Builds the case's folder, runs the converter in it and checks the result.
 void runAndCheck(const RunCase& runCase);

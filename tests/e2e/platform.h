@@ -18,6 +18,13 @@ struct ProcessLimits {
   std::optional<std::uint64_t> fileSizeLimit{};
 };
 
+// Where the process's standard output goes.
+enum class StandardOutput {
+  File,               // the run's stdoutFile
+  FullDevice,         // the device of fullDevicePath(): every write fails
+  PipeWithoutReader,  // a pipe whose reading end is closed before the start
+};
+
 struct ProcessRun {
   std::string program;  // absolute path
   std::vector<std::string> arguments;
@@ -25,6 +32,7 @@ struct ProcessRun {
   std::filesystem::path stdoutFile;  // standard output goes here
   std::filesystem::path stderrFile;  // standard error goes here
   ProcessLimits limits;
+  StandardOutput stdoutTo = StandardOutput::File;
 };
 
 // A new empty folder of its own under the system's temporary folder.
@@ -68,5 +76,26 @@ std::optional<std::string> fullDevicePath();
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();
+// The system's text for the code a name holding NUL is refused with.
+std::string invalidNameText();
+
+// ---- standard error on something other than a file
+
+struct CapturedRun {
+  int status = -1;        // as runProcess gives it
+  std::string received;   // every byte that came through the pipe or the terminal
+};
+
+// Like runProcess, with standard error on a pipe instead of a file; nullopt
+// where the platform cannot set that up.
+std::optional<CapturedRun> runWithStandardErrorOnPipe(const ProcessRun& run);
+
+// Like runProcess, with standard error on a new pseudo-terminal `columns`
+// wide (and, with `outputToo`, standard output on it as well instead of the
+// file). The terminal is the process's controlling terminal, with the process
+// in its foreground, and is set raw, so its bytes arrive exactly as written.
+// nullopt where the platform has no pseudo-terminals.
+std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned short columns,
+                                               bool outputToo);
 
 }  // namespace rak::e2e

@@ -1,9 +1,6 @@
 #include "run/console.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -40,6 +37,7 @@ TEST_F(ConsoleTest, WritesEveryLineFeedAsCrLf) {
       {"\n\n", "\r\n\r\n"},
       {"no line feed", "no line feed"},
       {std::string("a\0b\rc", 5), std::string("a\0b\rc", 5)},
+      {"\r\r\n\x1a\xff", "\r\r\r\n\x1a\xff"},
   };
   for (const Case& c : cases) {
     consoleWrite(*console_, c.text);
@@ -48,7 +46,9 @@ TEST_F(ConsoleTest, WritesEveryLineFeedAsCrLf) {
   }
 }
 
-TEST_F(ConsoleTest, APipeIsNoTerminal) { EXPECT_FALSE(console_->flushAtEachLineFeed); }
+TEST_F(ConsoleTest, APipeIsNoCharacterDevice) {
+  EXPECT_FALSE(console_->flushAtEachLineFeed);
+}
 
 TEST_F(ConsoleTest, CollectsUntilTheBufferIsFull) {
   consoleWrite(*console_, "line\n");
@@ -71,7 +71,7 @@ TEST_F(ConsoleTest, ALineFeedAtTheBoundaryKeepsItsCarriageReturn) {
   EXPECT_EQ(drain(pipe_), "\nend");
 }
 
-TEST_F(ConsoleTest, OnATerminalEachLineFeedFlushes) {
+TEST_F(ConsoleTest, OnACharacterDeviceEachLineFeedFlushes) {
   console_->flushAtEachLineFeed = true;
   consoleWrite(*console_, "one\ntwo");
   EXPECT_EQ(drain(pipe_), "one\r\n");
@@ -79,63 +79,33 @@ TEST_F(ConsoleTest, OnATerminalEachLineFeedFlushes) {
   EXPECT_EQ(drain(pipe_), "two\r\n");
 }
 
-TEST(ConsoleTerminalTest, IsSeenWhenOpened) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0) GTEST_SKIP() << "no pseudo-terminal here";
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  auto console = std::make_unique<ConsoleStream>();
-  openConsole(*console, terminal);
-  EXPECT_TRUE(console->flushAtEachLineFeed);
-  ::close(terminal);
-  ::close(master);
-}
-
 // A flush that cannot write raises, and the bytes it held are dropped.
-TEST(ConsoleFailureTest, AWriteErrorRaisesEnforcementFailed) {
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  int closedEnds[2];
-  ASSERT_EQ(::pipe(closedEnds), 0);
-  ::close(closedEnds[0]);
-  ::close(closedEnds[1]);
-  for (int fd : {full, closedEnds[1]}) {
-    auto console = std::make_unique<ConsoleStream>();
-    openConsole(*console, fd);
-    consoleWrite(*console, "message\n");
-    try {
-      consoleFlush(*console);
-      ADD_FAILURE() << "no failure on fd " << fd;
-    } catch (const Exception& failure) {
-      EXPECT_TRUE(failure.message().ends_with("Enforcement failed")) << failure.message();
-    }
-    EXPECT_EQ(console->length, 0u);
+TEST(ConsoleFailureTest, AWriteIntoAPipeWithoutReaderRaises) {
+  // From here on a pipe without reader is a failed write, not a signal.
+  static_cast<void>(standardOutputDevice());
+  const DeviceHandle noReader = testing::openPipeWithoutReader();
+  auto console = std::make_unique<ConsoleStream>();
+  openConsole(*console, noReader);
+  consoleWrite(*console, "message\n");
+  try {
+    consoleFlush(*console);
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& failure) {
+    EXPECT_TRUE(failure.message().ends_with("Enforcement failed")) << failure.message();
   }
-  ::close(full);
+  EXPECT_EQ(console->length, 0u);
+  consoleFlush(*console);  // nothing left to write: no failure
+  testing::closeDevice(noReader);
 }
 
 TEST(ConsoleFailureTest, AFlushWithinAWriteRaises) {
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
+  static_cast<void>(standardOutputDevice());
+  const DeviceHandle noReader = testing::openPipeWithoutReader();
   auto console = std::make_unique<ConsoleStream>();
-  openConsole(*console, full);
+  openConsole(*console, noReader);
   console->flushAtEachLineFeed = true;
   EXPECT_THROW(consoleWrite(*console, "LOG File Create Error: x\r\n\n"), Exception);
-  ::close(full);
-}
-
-// The standard console is written out at exit, after whatever was written
-// straight to the descriptor before.
-TEST(StandardConsoleTest, IsWrittenOutAtExit) {
-  const testing::ChildOutcome outcome = testing::runInChild([] {
-    consoleWrite(standardConsole(), "Exception occured at mkdirRecurse\n");
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, "direct\n", 7);
-  });
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.output, "direct\nException occured at mkdirRecurse\r\n");
+  testing::closeDevice(noReader);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@ namespace {
 
 TEST_F(DriverTest, ALogWriteThatComesUpShortIsTold) {
   std::filesystem::create_directory("out");
+  bool written = true;
   testing::withFileSizeLimit(10, [&] {
-    writeErrorLog({std::string(100, 'x')}, {"", "out"}, *console_);
+    written = writeErrorLog({std::string(100, 'x')}, {"", "out"}, *console_);
   });
+  EXPECT_FALSE(written);
   EXPECT_EQ(consoleBytes(), "LOG File Write Error: out\\errorlog.txt\r\r\n\r\n");
 }
 

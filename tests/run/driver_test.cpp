@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,7 +46,7 @@ TEST_F(DriverTest, AFailedCreationIsToldAndTheRunGoesOn) {
 
 TEST_F(DriverTest, TheLogIsWrittenWhole) {
   std::filesystem::create_directory("out");
-  writeErrorLog({"EROOR: [a] RAK File Open Error\r\n"}, {"", ".\\out"}, *console_);
+  EXPECT_TRUE(writeErrorLog({"EROOR: [a] RAK File Open Error\r\n"}, {"", ".\\out"}, *console_));
   EXPECT_EQ(readFile("out/errorlog.txt"), "EROOR: [a] RAK File Open Error\r\n");
   EXPECT_EQ(consoleBytes(), "");
 }
@@ -53,12 +54,12 @@ TEST_F(DriverTest, TheLogIsWrittenWhole) {
 TEST_F(DriverTest, AnEmptyLogLeavesAnOlderOneAlone) {
   std::filesystem::create_directory("out");
   writeFile("out/errorlog.txt", "older");
-  writeErrorLog({}, {"", ".\\out"}, *console_);
+  EXPECT_FALSE(writeErrorLog({}, {"", ".\\out"}, *console_));
   EXPECT_EQ(readFile("out/errorlog.txt"), "older");
 }
 
 TEST_F(DriverTest, ALogThatCannotBeCreatedIsTold) {
-  writeErrorLog({"x\r\n"}, {"", ".\\missing"}, *console_);
+  EXPECT_FALSE(writeErrorLog({"x\r\n"}, {"", ".\\missing"}, *console_));
   EXPECT_FALSE(std::filesystem::exists("missing"));
   EXPECT_EQ(consoleBytes(), "LOG File Create Error: .\\missing\\errorlog.txt\r\r\n\r\n");
 }
@@ -75,6 +76,8 @@ struct RecordCase {
   std::string log;         // "[P]" stands for the record path
   std::string outputName;  // the one file expected in the output folder; "" for none
   std::string output;      // its bytes
+  RecordOutcome outcome = RecordOutcome::Converted;
+  std::size_t warnings = 0;
 };
 
 class ConvertRecordTest : public DriverTest, public ::testing::WithParamInterface<RecordCase> {};
@@ -99,8 +102,11 @@ TEST_P(ConvertRecordTest, LogsAndWrites) {
   std::filesystem::create_directory("out");
   writeFile("record.dat", c.file);
   ErrorLog log;
-  convertRecord("record.dat", {"", "out"}, log);
+  const RecordResult result = convertRecord("record.dat", {"", "out"}, log);
   EXPECT_EQ(log.text, withPath(c.log, "record.dat"));
+  EXPECT_EQ(result.outcome, c.outcome);
+  EXPECT_EQ(result.warnings, c.warnings);
+  EXPECT_EQ(result.bytesRead, c.file.size());
   if (c.outputName.empty()) {
     EXPECT_EQ(folderEntries("out"), std::vector<std::string>{});
   } else {
@@ -114,28 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RecordCase{"Accepted", "\x01\x02\x03\x04" + kHeader + "\x89PNG\r\n\x1a\n\0\0"s, "",
                    "h_d_f.png", "\x89PNG\r\n\x1a\n\0\0"s},
-        RecordCase{"TooShort", "abc", "ERROR: [P] RAK File Too Short\r\n", "", ""},
+        RecordCase{"TooShort", "abc", "ERROR: [P] RAK File Too Short\r\n", "", "",
+                   RecordOutcome::TooShort},
         RecordCase{"OnlyThePrefix", "abcd",
                    "WARNING: [P] RAK Contains No ContentType\r\n"
                    "WARNING: [P] RAK Contains No LastModified\r\n"
                    "WARNING: [P] RAK Contains No URL\r\n"
                    "WARNING: [P] RAK Contains No Referer\r\n",
-                   "__", ""},
+                   "__", "", RecordOutcome::Converted, 4},
         RecordCase{"ShortBody", "abcd" + kHeader + "GIF89", "", "h_d_f.png", "GIF89"},
         RecordCase{"ShortHtmlBody", "abcd" + kHeader + "<html>",
-                   "ERROR: [P] RAK Contains HTML\r\n", "", ""},
+                   "ERROR: [P] RAK Contains HTML\r\n", "", "", RecordOutcome::Html},
         RecordCase{"Status", "abcd" + kHeader + "STATUS=404\r\nbody",
-                   "EROOR: [P] RAK File Error STATUS=404\r\n", "", ""},
+                   "EROOR: [P] RAK File Error STATUS=404\r\n", "", "", RecordOutcome::Status},
         RecordCase{"EmptyStatus", "abcd" + kHeader + "STATUS=\r\nbody",
-                   "EROOR: [P] RAK File Error \r\n", "", ""},
+                   "EROOR: [P] RAK File Error \r\n", "", "", RecordOutcome::Status},
         RecordCase{"Html", "abcd" + kHeader + "<HTML><body>", "ERROR: [P] RAK Contains HTML\r\n",
-                   "", ""},
+                   "", "", RecordOutcome::Html},
         RecordCase{"Doctype", "abcd" + kHeader + "<!DOCTYPE html>", "", "h_d_f.png",
                    "<!DOCTYPE html>"},
         RecordCase{"MissingKeys", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody bytes",
                    "WARNING: [P] RAK Contains No ContentType\r\n"
                    "WARNING: [P] RAK Contains No LastModified\r\n",
-                   "_a_f.png", "body bytes"},
+                   "_a_f.png", "body bytes", RecordOutcome::Converted, 2},
         RecordCase{"ColonInHost", "abcdURL=u/f.png\r\nReferer=s://h:81/d/p\r\nLastModified=x\r\n"
                    "ContentType=y\r\n0123456789",
                    "", "h_81_d_f.png", "0123456789"}),
@@ -155,7 +162,7 @@ TEST_F(DriverTest, TheConvertedFileGetsTheRecordTimes) {
 TEST_F(DriverTest, AFolderListedAsARecordCannotBeOpened) {
   std::filesystem::create_directory("folder.dat");
   ErrorLog log;
-  convertRecord("folder.dat", {"", "out"}, log);
+  EXPECT_EQ(convertRecord("folder.dat", {"", "out"}, log).outcome, RecordOutcome::OpenError);
   EXPECT_EQ(log.text, "EROOR: [folder.dat] RAK File Open Error\r\n");
 }
 

@@ -15,9 +15,11 @@ using ShortWriteTest = testing::TempFolderTest;
 
 TEST_F(ShortWriteTest, AShortWriteIsLoggedAndTheFileRemoved) {
   ErrorLog log;
+  RecordOutcome outcome = RecordOutcome::Converted;
   testing::withFileSizeLimit(100, [&] {
-    writeConvertedFile("big.bin", std::string(5000, 'x'), {1000, 2000, 3000}, log);
+    outcome = writeConvertedFile("big.bin", std::string(5000, 'x'), {1000, 2000, 3000}, log);
   });
+  EXPECT_EQ(outcome, RecordOutcome::OutputWriteError);
   EXPECT_EQ(log.text, "ERROR: [big.bin] CONVED File Write Error\r\n");
   EXPECT_FALSE(std::filesystem::exists("big.bin"));
 }

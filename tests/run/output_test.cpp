@@ -75,7 +75,8 @@ class ConvertedFileTest : public testing::TempFolderTest {
 
 TEST_F(ConvertedFileTest, HoldsTheBodyAndTheRecordTimes) {
   ErrorLog log;
-  writeConvertedFile("a.bin", std::string("body\0\xff", 6), kRecordTimes, log);
+  EXPECT_EQ(writeConvertedFile("a.bin", std::string("body\0\xff", 6), kRecordTimes, log),
+            RecordOutcome::Converted);
   // The times first: reading the file may move its last-access time.
   const fs::testing::NanoTimes times = fs::testing::nanoTimes("a.bin");
   EXPECT_EQ(times.lastWrite, kRecordTimes.lastWriteTime * 1'000'000);
@@ -93,7 +94,8 @@ TEST_F(ConvertedFileTest, AnExistingFileIsRewritten) {
 
 TEST_F(ConvertedFileTest, AFileThatCannotBeCreatedIsLogged) {
   ErrorLog log;
-  writeConvertedFile("missing\\a.bin", "body", kRecordTimes, log);
+  EXPECT_EQ(writeConvertedFile("missing\\a.bin", "body", kRecordTimes, log),
+            RecordOutcome::OutputOpenError);
   EXPECT_EQ(log.text, "ERROR: [missing\\a.bin] CONVED File Open Error\r\n");
   EXPECT_FALSE(std::filesystem::exists("missing"));
 }

@@ -1,9 +1,7 @@
 #include "app/toplevel.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,7 +11,6 @@
 #include "fs/failures.h"
 #include "patterns/regexp.h"
 #include "pipe_capture.h"
-#include "run/console.h"
 
 namespace rak::app {
 namespace {
@@ -62,71 +59,9 @@ TEST(FailureReportTest, IsTheTextAndOneLineFeed) {
   run::testing::closePipe(pipe);
 }
 
-// The report comes first; console messages still buffered follow at exit.
-TEST(RunReportingFailuresTest, ReportsThenExitsWithStatusOne) {
-  const run::testing::ChildOutcome outcome = run::testing::runInChild([] {
-    const int status = runReportingFailures([] {
-      run::consoleWrite(run::standardConsole(), "Exception occured at mkdirRecurse\n");
-      throw fs::FileException("Cannot open file to read: ./target.txt: No such file", 2);
-    });
-    std::exit(status);
-  });
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.output,
-            "rak::fs::FileException: Cannot open file to read: ./target.txt: No such file\n"
-            "Exception occured at mkdirRecurse\r\n");
-}
-
 TEST(RunReportingFailuresTest, AReturningRunIsStatusZero) {
   EXPECT_EQ(runReportingFailures([] {}), 0);
 }
-
-// ---- processor faults
-
-volatile bool stopRecursion = false;
-// Kept in a variable so that the compiler cannot see the access is invalid.
-volatile std::uintptr_t invalidAddress = 16;
-
-int recurseWithoutEnd(int depth) {
-  if (stopRecursion) return 0;
-  volatile char frame[1024];
-  frame[0] = static_cast<char>(depth);
-  return recurseWithoutEnd(depth + 1) + frame[0];
-}
-
-struct FaultCase {
-  std::string name;
-  std::function<void()> fault;
-  std::string report;
-};
-
-class FaultHandlerTest : public ::testing::TestWithParam<FaultCase> {};
-
-TEST_P(FaultHandlerTest, ReportsTheFaultAndExitsWithStatusOne) {
-  const run::testing::ChildOutcome outcome = run::testing::runInChild([] {
-    installFaultHandler();
-    run::consoleWrite(run::standardConsole(), "held\n");
-    GetParam().fault();
-  });
-  EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.status;
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.output, GetParam().report + "\nheld\r\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Signals, FaultHandlerTest,
-    ::testing::Values(
-        FaultCase{"Segv", [] { ::raise(SIGSEGV); }, "rak::FaultError: Access Violation"},
-        FaultCase{"Bus", [] { ::raise(SIGBUS); }, "rak::FaultError: Access Violation"},
-        FaultCase{"Ill", [] { ::raise(SIGILL); }, "rak::FaultError: Illegal Instruction"},
-        FaultCase{"Fpe", [] { ::raise(SIGFPE); }, "rak::FaultError: Arithmetic Fault"},
-        FaultCase{"InvalidAccess",
-                  [] { *reinterpret_cast<volatile int*>(invalidAddress) = 1; },
-                  "rak::FaultError: Access Violation"},
-        FaultCase{"StackOverflow", [] { recurseWithoutEnd(0); },
-                  "rak::FaultError: Access Violation"}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace rak::app

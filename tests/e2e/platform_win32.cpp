@@ -1,0 +1,232 @@
+// The Win32 side of the suite's platform needs.
+#include <windows.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "platform.h"
+
+namespace rak::e2e {
+
+namespace {
+
+// FILETIME counts 100 ns ticks from 1601-01-01 UTC.
+constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+  std::int64_t quotient = value / divisor;
+  if (value % divisor < 0) --quotient;
+  return quotient;
+}
+
+FILETIME toFileTime(std::int64_t nanos) {
+  const auto ticks = static_cast<std::uint64_t>(floorDivide(nanos, 100) + kTicksFrom1601To1970);
+  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+std::int64_t toMillis(const FILETIME& time) {
+  const auto ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  return floorDivide(ticks - kTicksFrom1601To1970, 10'000);
+}
+
+std::wstring wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
+  return text;
+}
+
+// The system's text for `code`, as FormatMessageA gives it, without the
+// line break that ends it.
+std::string systemText(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  std::string result;
+  if (length != 0 && text != nullptr) result.assign(text, length >= 2 ? length - 2 : length);
+  if (text != nullptr) ::LocalFree(text);
+  return result;
+}
+
+std::runtime_error failure(const std::string& what, const std::filesystem::path& file) {
+  const DWORD code = ::GetLastError();
+  return std::runtime_error(what + " " + file.string() + ": " + systemText(code));
+}
+
+// One argument as CommandLineToArgvW and the C runtime read it back:
+// quoted when it holds blanks or quotes or is empty, backslashes doubled
+// only where a quote follows them.
+void appendArgument(std::wstring& line, const std::wstring& argument) {
+  if (!line.empty()) line += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// A handle the child inherits.
+struct Inherited {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  Inherited() = default;
+  explicit Inherited(HANDLE h) : handle(h) {}
+  Inherited(const Inherited&) = delete;
+  Inherited& operator=(const Inherited&) = delete;
+  ~Inherited() {
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) ::CloseHandle(handle);
+  }
+  bool ok() const { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
+};
+
+SECURITY_ATTRIBUTES inheritable() {
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  attributes.bInheritHandle = TRUE;
+  return attributes;
+}
+
+HANDLE openInherited(const std::wstring& name, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES attributes = inheritable();
+  return ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The write end of a pipe whose read end is closed before the child starts.
+HANDLE pipeWithoutReader() {
+  SECURITY_ATTRIBUTES attributes = inheritable();
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &writeEnd, &attributes, 0)) return INVALID_HANDLE_VALUE;
+  ::CloseHandle(readEnd);
+  return writeEnd;
+}
+
+HANDLE openStandardOutput(const ProcessRun& run) {
+  switch (run.stdoutTo) {
+    case StandardOutput::File: break;
+    case StandardOutput::FullDevice: return INVALID_HANDLE_VALUE;  // there is none
+    case StandardOutput::PipeWithoutReader: return pipeWithoutReader();
+  }
+  return openInherited(run.stdoutFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+}  // namespace
+
+std::filesystem::path makeFreshFolder() {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::filesystem::path folder =
+        base / ("rakconv-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                std::to_string(::GetTickCount64()) + "-" + std::to_string(counter++));
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) throw failure("cannot make the folder", folder);
+  }
+  throw std::runtime_error("cannot make a temporary folder under " + base.string());
+}
+
+int runProcess(const ProcessRun& run) {
+  std::wstring line;
+  appendArgument(line, wide(run.program));
+  for (const auto& argument : run.arguments) appendArgument(line, wide(argument));
+
+  Inherited in(openInherited(L"NUL", GENERIC_READ, OPEN_EXISTING));
+  Inherited out(openStandardOutput(run));
+  Inherited err(openInherited(run.stderrFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
+  if (!in.ok() || !out.ok() || !err.ok()) return -1;
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.handle;
+  startup.hStdOutput = out.handle;
+  startup.hStdError = err.handle;
+  PROCESS_INFORMATION process{};
+  const std::wstring program = wide(run.program);
+  const std::wstring workFolder = run.workFolder.wstring();
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        workFolder.c_str(), &startup, &process)) {
+    return -1;
+  }
+  ::CloseHandle(process.hThread);
+  DWORD status = 0;
+  const bool waited = ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                      ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  return waited ? static_cast<int>(status) : -1;
+}
+
+std::filesystem::path nativePath(const std::string& bytes) {
+  return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
+std::string pathBytes(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string converterName(const std::filesystem::path& absolute) {
+  const std::u8string text = absolute.lexically_normal().make_preferred().u8string();
+  return std::string(text.begin(), text.end());
+}
+
+void setFileTimes(const std::filesystem::path& file, NanoTimes times) {
+  HANDLE handle = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw failure("cannot open to set times:", file);
+  const FILETIME access = toFileTime(times.lastAccess);
+  const FILETIME write = toFileTime(times.lastWrite);
+  const bool set = ::SetFileTime(handle, nullptr, &access, &write);
+  if (!set) {
+    const std::runtime_error error = failure("cannot set times of", file);
+    ::CloseHandle(handle);
+    throw error;
+  }
+  ::CloseHandle(handle);
+}
+
+MilliTimes readFileTimes(const std::filesystem::path& file) {
+  HANDLE handle = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw failure("cannot open to read times:", file);
+  FILETIME access{};
+  FILETIME write{};
+  const bool read = ::GetFileTime(handle, nullptr, &access, &write);
+  if (!read) {
+    const std::runtime_error error = failure("cannot read times of", file);
+    ::CloseHandle(handle);
+    throw error;
+  }
+  ::CloseHandle(handle);
+  return MilliTimes{toMillis(access), toMillis(write)};
+}
+
+// A symbolic link needs a privilege (or developer mode) that a test cannot
+// count on; the process has no file size limit; names must be valid UTF-8
+// and free of the bytes Windows reserves; there is no full device.
+bool canMakeSymbolicLinks() { return false; }
+bool canLimitFileSize() { return false; }
+bool allowsAnyNameBytes() { return false; }
+std::optional<std::string> fullDevicePath() { return std::nullopt; }
+
+std::string noSuchEntryText() { return systemText(ERROR_FILE_NOT_FOUND); }
+std::string invalidArgumentText() { return systemText(ERROR_INVALID_PARAMETER); }
+std::string invalidNameText() { return systemText(ERROR_INVALID_NAME); }
+
+}  // namespace rak::e2e

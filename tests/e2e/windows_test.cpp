@@ -1,0 +1,106 @@
+// What only a Windows build shows: names with a drive letter reach the system
+// as they are, and the fault handler's report from real processor faults.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "harness.h"
+
+namespace rak::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A folder of its own in the root of drive C:, removed afterwards.
+struct DriveFolder {
+  std::string name;  // as the converter reads it: C:\rakconv-e2e-drive-...
+  DriveFolder() : name("C:\\" + makeFreshFolder().filename().string() + "-drive") {}
+  DriveFolder(const DriveFolder&) = delete;
+  DriveFolder& operator=(const DriveFolder&) = delete;
+  ~DriveFolder() {
+    std::error_code ignored;
+    fs::remove_all(nativePath(name), ignored);
+  }
+};
+
+// "outbase=C:\..." is made and written on drive C: itself, not under the
+// working folder; under Wine drive C: is the prefix's drive_c folder.
+TEST(DriveLetter, OutbaseOnDriveC) {
+  DriveFolder drive;
+  const std::string outbase = drive.name + "\\conv";
+  const NanoTimes recordTimes{1'300'000'000'123'456'789, 1'200'000'000'987'654'321};
+  const std::string body = "body on drive C";
+  runAndCheck(RunCase{
+      .name = "OutbaseOnDriveC",
+      .given = {settings("rakbase=cache\r\noutbase=" + outbase + "\\\r\n"), targets("a.dat\r\n"),
+                file("cache/a.dat", fullRecord(body), recordTimes)},
+  });
+
+  const fs::path converted = nativePath(outbase + "\\" + kName);
+  ASSERT_TRUE(fs::exists(converted)) << converted;
+  EXPECT_EQ((MilliTimes{1'300'000'000'123, 1'200'000'000'987}), readFileTimes(converted));
+  EXPECT_EQ(body, bytesOf(converted));
+  // Nothing was logged, so there is no log.
+  EXPECT_FALSE(fs::exists(nativePath(outbase + "\\errorlog.txt")));
+
+  // Under Wine, drive C: is the prefix's drive_c, which this machine's
+  // drive Z: shows as well.
+  if (const char* prefix = std::getenv("WINEPREFIX")) {
+    const fs::path inPrefix = nativePath(std::string("Z:") + prefix + "/drive_c/" +
+                                         drive.name.substr(3) + "/conv/" + kName);
+    EXPECT_TRUE(fs::exists(inPrefix)) << inPrefix;
+  }
+}
+
+// A missing drive letter among the parents: the folder cannot be made, the
+// message is written, and the record's file cannot be created.
+TEST(DriveLetter, OutbaseOnAMissingDrive) {
+  runAndCheck(RunCase{
+      .name = "OutbaseOnAMissingDrive",
+      .given = {settings("rakbase=cache\r\noutbase=Q:\\conv\r\n"), targets("a.dat\r\n"),
+                file("cache/a.dat", fullRecord())},
+      .stdoutBytes = kMkdirMessage + logCreateMessage("Q:\\conv\\errorlog.txt"),
+  });
+}
+
+// ---- the fault handler
+
+struct FaultCase {
+  std::string name;
+  std::string kind;  // rakfault's argument
+};
+
+class FaultHandler : public testing::TestWithParam<FaultCase> {};
+
+// Every fault the handler covers gives the same report, then the console
+// message held in the buffer, then exit status 1.
+TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
+  ASSERT_FALSE(faultProgram().empty()) << "give the faulting program with --rakfault=PATH";
+  const fs::path root = makeFreshFolder();
+  const ProcessRun run{.program = faultProgram(),
+                       .arguments = {GetParam().kind},
+                       .workFolder = root,
+                       .stdoutFile = root / "stdout",
+                       .stderrFile = root / "stderr",
+                       .limits = {}};
+  EXPECT_EQ(1, runProcess(run));
+  EXPECT_EQ("rak::FaultError: Access Violation\nheld\r\n", bytesOf(run.stdoutFile));
+  EXPECT_EQ("", bytesOf(run.stderrFile));
+  if (!HasFailure()) fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultHandler,
+                         testing::Values(FaultCase{"AccessViolation", "access"},
+                                         FaultCase{"StackOverflow", "stack"},
+                                         FaultCase{"IllegalInstruction", "illegal"},
+                                         FaultCase{"IntegerDivisionByZero", "divide"}),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace rak::e2e
