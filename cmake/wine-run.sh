@@ -3,6 +3,7 @@
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # The prefix is made on first use; a fresh one takes Wine about 20 s, so it
 # is made once, under a lock, before any program of the build runs in it.
+# Without a program the script only makes the prefix.
 set -e
 prefix=$1
 shift
@@ -19,4 +20,5 @@ if [ ! -f "$prefix/system.reg" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+[ $# -eq 0 ] && exit 0
 exec "$wine" "$@"

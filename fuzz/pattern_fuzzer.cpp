@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pattern_shape.h"
 #include "patterns/regexp.h"
 #include "patterns/strategies.h"
 
@@ -34,15 +35,6 @@ constexpr std::uint64_t kMaxRepeatProduct = 20;
 // Pattern size times repeat product times text size, the work of one linear
 // search, is kept under this by cutting the text.
 constexpr std::uint64_t kMaxSearchWork = std::uint64_t{1} << 22;
-// The plain backtracker may take exponential time: it only sees short texts
-// and patterns with few repetitions. A repeated group is what makes it
-// exponential, even on the empty text ("(|||){7}" tries 4^7 ways): with one,
-// the pattern must also have few alternatives and counts, the text be tiny.
-constexpr std::size_t kMaxBacktrackText = 24;
-constexpr std::size_t kMaxBacktrackTextRepeatedGroup = 6;
-constexpr int kMaxBacktrackRepetitions = 4;
-constexpr int kMaxBacktrackAlternativesRepeatedGroup = 3;
-constexpr std::uint64_t kMaxBacktrackCountRepeatedGroup = 3;
 // Searches compared per input, walking the text as forEachMatch does.
 constexpr int kMaxSearches = 8;
 
@@ -62,52 +54,6 @@ bool skipped(const char* name) {
     return "," + std::string(value ? value : "") + ",";
   }();
   return list.find("," + std::string(name) + ",") != std::string::npos;
-}
-
-struct PatternShape {
-  std::uint64_t repeatProduct = 1;
-  int repetitions = 0;
-  int alternatives = 0;  // count of "|"
-  bool backReference = false;
-  bool repeatedGroup = false;  // ")" directly followed by a repetition
-};
-
-bool isRepetition(char byte) { return byte == '*' || byte == '+' || byte == '?' || byte == '{'; }
-
-PatternShape shapeOf(std::string_view pattern) {
-  PatternShape shape;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    char byte = pattern[i];
-    if (byte == '\\') {
-      if (i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
-        shape.backReference = true;
-      ++i;
-    } else if (byte == ')' && i + 1 < pattern.size() && isRepetition(pattern[i + 1])) {
-      shape.repeatedGroup = true;
-    } else if (byte == '|') {
-      ++shape.alternatives;
-    } else if (byte == '*' || byte == '+' || byte == '?') {
-      ++shape.repetitions;
-    } else if (byte == '{') {
-      ++shape.repetitions;
-      // The largest number inside the braces counts.
-      std::uint64_t largest = 0, number = 0;
-      std::size_t j = i + 1;
-      for (; j < pattern.size() && (pattern[j] == ',' || (pattern[j] >= '0' && pattern[j] <= '9'));
-           ++j) {
-        if (pattern[j] == ',') {
-          number = 0;
-          continue;
-        }
-        number = number * 10 + static_cast<std::uint64_t>(pattern[j] - '0');
-        if (number > kMaxRepeatProduct) number = kMaxRepeatProduct + 1;
-        if (number > largest) largest = number;
-      }
-      shape.repeatProduct *= largest > 1 ? largest : 1;
-      if (shape.repeatProduct > kMaxRepeatProduct) shape.repeatProduct = kMaxRepeatProduct + 1;
-    }
-  }
-  return shape;
 }
 
 std::string hex(std::string_view bytes) {
@@ -213,16 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = input.ConsumeRemainingBytesAsString();
   if (text.size() > kMaxText) text.resize(kMaxText);
 
-  auto shape = shapeOf(pattern);
+  auto shape = rak::fuzzing::shapeOf(pattern, kMaxRepeatProduct);
   if (shape.repeatProduct > kMaxRepeatProduct) return 0;
   auto programWeight = (pattern.size() + 1) * shape.repeatProduct;
   if (text.size() * programWeight > kMaxSearchWork) text.resize(kMaxSearchWork / programWeight);
-  bool backtrackSafe =
-      shape.repetitions <= kMaxBacktrackRepetitions &&
-      (!shape.repeatedGroup || (shape.alternatives <= kMaxBacktrackAlternativesRepeatedGroup &&
-                                shape.repeatProduct <= kMaxBacktrackCountRepeatedGroup));
-  std::size_t backtrackText =
-      shape.repeatedGroup ? kMaxBacktrackTextRepeatedGroup : kMaxBacktrackText;
+  const bool backtrackSafe = rak::fuzzing::backtrackingStaysFast(shape);
+  const std::size_t backtrackText = rak::fuzzing::backtrackTextLimit(shape);
   // With back-references every strategy backtracks: keep the text short.
   if (shape.backReference) {
     if (!backtrackSafe) return 0;

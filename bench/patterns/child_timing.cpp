@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,21 +24,42 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
-[[noreturn]] void childMain(const std::function<void()>& work, unsigned timeoutSeconds,
-                            int reportFd) {
+// Runs `work` until about a fifth of a second has passed: "<seconds per run>".
+std::string repeatedRuns(const std::function<void()>& work) {
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  std::size_t runs = 0;
+  double elapsed = 0;
+  do {
+    work();
+    ++runs;
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (elapsed < 0.2);
+  return std::to_string(elapsed / static_cast<double>(runs));
+}
+
+long peakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Runs `work` once: "<seconds> <bytes the peak resident memory grew by>".
+std::string oneRunWithPeak(const std::function<void()>& work) {
+  const long before = peakResidentKiB();
+  auto start = std::chrono::steady_clock::now();
+  work();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::to_string(seconds) + " " + std::to_string((peakResidentKiB() - before) * 1024.0);
+}
+
+[[noreturn]] void childMain(const std::function<std::string()>& measure,
+                            unsigned timeoutSeconds, int reportFd) {
   alarm(timeoutSeconds);
   std::string report;
   try {
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
-    std::size_t runs = 0;
-    double elapsed = 0;
-    do {
-      work();
-      ++runs;
-      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < 0.2);
-    report = "ok " + std::to_string(elapsed / static_cast<double>(runs));
+    report = "ok " + measure();
   } catch (const std::exception& failure) {
     report = std::string("threw: ") + failure.what();
   }
@@ -51,20 +73,25 @@ std::string describeSignal(int signal, unsigned timeoutSeconds) {
   return std::string("killed by signal ") + strsignal(signal);
 }
 
-}  // namespace
+// Runs `measure` in a forked child: its report after "ok ", or the failure.
+struct ChildReport {
+  bool ok = false;
+  std::string text;
+};
 
-ChildTiming timeInChild(const std::function<void()>& work, unsigned timeoutSeconds) {
-  ChildTiming timing;
+ChildReport reportFromChild(const std::function<std::string()>& measure,
+                            unsigned timeoutSeconds) {
+  ChildReport result;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) {
-    timing.failure = "no pipe";
-    return timing;
+    result.text = "no pipe";
+    return result;
   }
   std::fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
     close(pipeFds[0]);
-    childMain(work, timeoutSeconds, pipeFds[1]);
+    childMain(measure, timeoutSeconds, pipeFds[1]);
   }
   close(pipeFds[1]);
   std::string report;
@@ -75,18 +102,41 @@ ChildTiming timeInChild(const std::function<void()>& work, unsigned timeoutSecon
   close(pipeFds[0]);
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) {
-    timing.failure = "could not start a child process";
-    return timing;
-  }
-  if (WIFSIGNALED(status)) {
-    timing.failure = describeSignal(WTERMSIG(status), timeoutSeconds);
+    result.text = "could not start a child process";
+  } else if (WIFSIGNALED(status)) {
+    result.text = describeSignal(WTERMSIG(status), timeoutSeconds);
   } else if (report.rfind("ok ", 0) == 0) {
-    timing.ok = true;
-    timing.secondsPerRun = std::stod(report.substr(3));
+    result.ok = true;
+    result.text = report.substr(3);
   } else {
-    timing.failure = report.empty() ? "ended without a report" : report;
+    result.text = report.empty() ? "ended without a report" : report;
   }
+  return result;
+}
+
+}  // namespace
+
+ChildTiming timeInChild(const std::function<void()>& work, unsigned timeoutSeconds) {
+  ChildTiming timing;
+  ChildReport report = reportFromChild([&] { return repeatedRuns(work); }, timeoutSeconds);
+  timing.ok = report.ok;
+  if (report.ok) timing.secondsPerRun = std::stod(report.text);
+  else timing.failure = report.text;
   return timing;
+}
+
+ChildPeak timeAndPeakInChild(const std::function<void()>& work, unsigned timeoutSeconds) {
+  ChildPeak peak;
+  ChildReport report = reportFromChild([&] { return oneRunWithPeak(work); }, timeoutSeconds);
+  peak.ok = report.ok;
+  if (!report.ok) {
+    peak.failure = report.text;
+    return peak;
+  }
+  const std::size_t blank = report.text.find(' ');
+  peak.seconds = std::stod(report.text.substr(0, blank));
+  peak.peakGrowthBytes = std::stod(report.text.substr(blank + 1));
+  return peak;
 }
 
 void runOnSmallStack(const std::function<void()>& work, std::size_t stackBytes) {

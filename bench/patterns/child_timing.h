@@ -18,6 +18,17 @@ struct ChildTiming {
 // passed (at least once), and returns the mean time of one run.
 ChildTiming timeInChild(const std::function<void()>& work, unsigned timeoutSeconds);
 
+struct ChildPeak {
+  bool ok = false;
+  double seconds = 0;
+  double peakGrowthBytes = 0;  // how far `work` raised the peak resident memory
+  std::string failure;
+};
+
+// Runs `work` once in a forked child and returns its time and how far it
+// raised the child's peak resident memory above what the child started with.
+ChildPeak timeAndPeakInChild(const std::function<void()>& work, unsigned timeoutSeconds);
+
 // Runs `work` on a new thread whose stack is `stackBytes`, and waits for it.
 void runOnSmallStack(const std::function<void()>& work, std::size_t stackBytes);
 

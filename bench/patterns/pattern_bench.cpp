@@ -196,6 +196,47 @@ void benchOurs(benchmark::State& state, const Case& c) {
   countBytes(state, c);
 }
 
+// A pattern object whose program is compiled afresh each time, neither taken
+// from the cache of compiled programs nor kept in it (the "rak" compile rows
+// make pattern objects as the run does: after the first, from the cache).
+void benchFreshCompile(benchmark::State& state, const Case& c) {
+  try {
+    for (auto _ : state) {
+      patterns::RegExp regexp = patterns::freshRegExp(c.pattern, c.attributes);
+      benchmark::DoNotOptimize(regexp.groupCount());
+    }
+  } catch (const std::exception& failure) {
+    state.SkipWithError((std::string("failed: ") + failure.what()).c_str());
+  }
+}
+
+// A 10 MB pattern whose program would pass the engine's limit, refused. In a
+// child process, so that the peak memory it adds is its own.
+constexpr std::size_t kLargePatternSize = 10'000'000;
+const char* const kLargePatternRow = "compile 10 MB of 'a' (refused) | rak";
+
+void benchLargePatternRefusal(benchmark::State& state) {
+  const std::string pattern(kLargePatternSize, 'a');
+  for (auto _ : state) {
+    auto figures = timeAndPeakInChild(
+        [&] {
+          try {
+            patterns::RegExp regexp(pattern);
+          } catch (const patterns::RegExpException& refused) {
+            if (refused.message() == "pattern too large") return;
+          }
+          throw std::runtime_error("not refused as too large");
+        },
+        60);
+    if (!figures.ok) {
+      state.SkipWithError(figures.failure.c_str());
+      break;
+    }
+    state.SetIterationTime(figures.seconds);
+    state.counters["peak_MiB"] = figures.peakGrowthBytes / static_cast<double>(kMiB);
+  }
+}
+
 // One of the engine's strategies alone, on the shapes where the choice
 // between them shows.
 struct NamedStrategy {
@@ -359,6 +400,7 @@ struct Result {
   bool ok = false;
   double seconds = 0;        // one iteration
   double bytesPerSecond = 0;
+  double peakMiB = 0;  // the large-pattern row's counter
   std::string failure;
 };
 
@@ -380,6 +422,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         result.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
       auto bytes = run.counters.find("bytes_per_second");
       if (bytes != run.counters.end()) result.bytesPerSecond = bytes->second.value;
+      auto peak = run.counters.find("peak_MiB");
+      if (peak != run.counters.end()) result.peakMiB = peak->second.value;
       results()[run.run_name.function_name] = result;
     }
     ConsoleReporter::ReportRuns(runs);
@@ -426,7 +470,14 @@ void registerAll() {
         benchStrategy(state, c, named.strategy);
       });
   }
-  for (const auto& c : compileCases()) addAll(c);
+  for (const auto& c : compileCases()) {
+    addAll(c);
+    add(c, "rak fresh", [c](benchmark::State& state) { benchFreshCompile(state, c); });
+  }
+  benchmark::RegisterBenchmark(kLargePatternRow, benchLargePatternRefusal)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1);
   for (const auto& c : smallStackCases())
     add(c, "rak, 64 KiB stack", [c](benchmark::State& state) { benchSmallStack(state, c); })
         ->UseManualTime()
@@ -481,6 +532,33 @@ void printComparisonTable() {
     }
     std::printf("\n");
   }
+}
+
+// Pattern objects as the run makes them (after the first, the program comes
+// from the cache) against compiling each one afresh.
+void printCompileFigures() {
+  std::printf("\nCompile: a pattern object with its program from the cache, and compiled afresh\n");
+  for (const auto& c : compileCases()) {
+    auto* shared = resultOf(c, "rak");
+    auto* fresh = resultOf(c, "rak fresh");
+    if (!shared && !fresh) continue;
+    std::printf("  %-48s cached %-12s fresh %-12s\n", caseName(c).c_str(), cell(shared, false).c_str(),
+                cell(fresh, false).c_str());
+  }
+}
+
+void printLargePatternTarget() {
+  auto found = results().find(kLargePatternRow);
+  if (found == results().end()) return;
+  const Result& refusal = found->second;
+  std::printf("\nTarget: a 10 MB pattern too large for a program refused in well under a second and a few MB\n");
+  if (!refusal.ok) {
+    std::printf("  %s  MISSES\n", refusal.failure.c_str());
+    return;
+  }
+  std::printf("  refused in %s, peak memory %.1f MiB above the pattern itself  %s\n",
+              duration(refusal.seconds).c_str(), refusal.peakMiB,
+              verdict(refusal.seconds < 0.5 && refusal.peakMiB < 8));
 }
 
 void printLiteralTarget() {
@@ -578,6 +656,8 @@ int main(int argc, char** argv) {
   rak::bench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   rak::bench::printComparisonTable();
+  rak::bench::printCompileFigures();
+  rak::bench::printLargePatternTarget();
   rak::bench::printLiteralTarget();
   rak::bench::printClassRunTarget();
   rak::bench::printRedosTarget();

@@ -1,7 +1,8 @@
 // The work a run does on a big record between reading it and writing it: the
 // status search, the four header values, the header removal and the HTML
 // test, on a 64 MB record text held in memory (no file system in the way).
-// Beside it, the cost of the same five whole-text searches done with plain
+// Beside it, the same with the status and the header values from one pass,
+// and the cost of the same five whole-text searches done with plain
 // memmem and with memchr on the key's first byte, to show how much of the
 // pattern work is the search for the key itself.
 //
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "run/record.h"
+#include "run/record_keys.h"
 
 namespace {
 
@@ -94,6 +96,30 @@ void BM_RecordChecks(benchmark::State& state) {
     benchmark::DoNotOptimize(values);
     const std::span<char> body = rak::run::removeHeaderLines(std::span<char>(text));
     benchmark::DoNotOptimize(rak::run::bodyLooksLikeHtml({body.data(), body.size()}));
+  }
+  setBytes(state, text.size());
+}
+
+// The same, with the status and the header values from one pass.
+void BM_RecordChecksOnePass(benchmark::State& state) {
+  std::string text = recordText(state.range(0) != 0);
+  const std::string head = text.substr(0, 1024);
+  for (auto _ : state) {
+    std::memcpy(text.data(), head.data(), head.size());
+    const std::string_view view(text);
+    rak::run::RecordKeys keys = rak::run::findRecordKeys(view);
+    benchmark::DoNotOptimize(keys);
+    const std::span<char> body = rak::run::removeHeaderLines(std::span<char>(text));
+    benchmark::DoNotOptimize(rak::run::bodyLooksLikeHtml({body.data(), body.size()}));
+  }
+  setBytes(state, text.size());
+}
+
+void BM_FindRecordKeys(benchmark::State& state) {
+  const std::string_view text = recordText(state.range(0) != 0);
+  for (auto _ : state) {
+    rak::run::RecordKeys keys = rak::run::findRecordKeys(text);
+    benchmark::DoNotOptimize(keys);
   }
   setBytes(state, text.size());
 }
@@ -193,6 +219,8 @@ void BM_FiveKeysFirstAndLast(benchmark::State& state) {
 
 // Argument 0: random body; 1: plain text body.
 BENCHMARK(BM_RecordChecks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordChecksOnePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRecordKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindStatus)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHeader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveKeysMemmem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,11 @@
 # record that any conversion must do), in the same run, and reports MB/s, the
 # ratios and the peak memory.
 #
-#   bench/run/run.sh [--reps N] [--small-count N] [--big-mb N] [--keep]
+#   bench/run/run.sh [--reps N] [--small-count N] [--big-mb N] [--pty] [--keep]
+#
+# With --pty, rakconv is also timed with its standard error on a
+# pseudo-terminal ("rakpty": the progress line and the summary drawn, as for a
+# person at a terminal) and set beside the redirected runs.
 #
 # It builds the bench preset (build/bench), record_checks_bench included; with
 # RAK_BENCH_BIN=<folder> it uses rakconv, rakgen, rakfloor and raktime from
@@ -24,15 +28,20 @@ reps=7
 small_count=5000
 big_mb=64
 keep=0
+pty=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --reps) reps=$2; shift 2 ;;
     --small-count) small_count=$2; shift 2 ;;
     --big-mb) big_mb=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--reps N] [--small-count N] [--big-mb N] [--keep]" >&2; exit 2 ;;
+    --pty) pty=1; shift ;;
+    *) echo "usage: $0 [--reps N] [--small-count N] [--big-mb N] [--pty] [--keep]" >&2; exit 2 ;;
   esac
 done
+
+tools="rakconv cp floor"
+[ "$pty" -eq 0 ] || tools="rakconv rakpty cp floor"
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"
@@ -71,10 +80,12 @@ time_tool() {
   sync
   case "$tool" in
     rakconv) line=$("$bin/raktime" "$dir" "$bin/rakconv") ;;
+    rakpty) line=$("$bin/raktime" --stderr-on-terminal "$dir" "$bin/rakconv") ;;
     cp) line=$("$bin/raktime" "$dir" cp -R cache cpout) ;;
     floor) line=$("$bin/raktime" "$dir" "$bin/rakfloor" cache target.txt floorout) ;;
   esac
   status=$(awk '{ print $10 }' <<<"$line")
+  [ "$tool" != rakpty ] || awk '{ print $12 }' <<<"$line" >>"$work/$set.terminal_bytes"
   [ "$status" = 0 ] || fail "$tool on the $set set ended with status $status"
   awk '{ print $2, $4, $6, $8 }' <<<"$line" >>"$results"
 }
@@ -87,7 +98,7 @@ check_outputs() {
   body=$(expected "$dir" body_bytes)
   record_bytes=$(expected "$dir" record_bytes)
   case "$2" in
-    rakconv)
+    rakconv | rakpty)
       [ ! -e "$dir/out/errorlog.txt" ] || fail "rakconv logged on the $set set: $(head -c 400 "$dir/out/errorlog.txt")"
       [ "$(tree_files "$dir/out")" = "$records" ] || fail "rakconv wrote $(tree_files "$dir/out") files, not $records"
       [ "$(tree_bytes "$dir/out")" = "$body" ] || fail "rakconv wrote $(tree_bytes "$dir/out") bytes, not $body"
@@ -109,6 +120,23 @@ best_median() {
 # The median of one column of a results file.
 median_column() { best_median "$1" "$2" | awk '{ print $2 }'; }
 
+# rakconv with standard error on a terminal beside rakconv redirected: the
+# cost of the progress line and the summary.
+report_terminal() {
+  local set=$1
+  # shellcheck disable=SC2154  # set by report_set's eval
+  awk -v pb="$rakpty_best" -v pm="$rakpty_median" -v cb="$rakconv_best" -v cm="$rakconv_median" \
+    -v pu="$(median_column "$work/$set.rakpty" 2)" -v cu="$(median_column "$work/$set.rakconv" 2)" \
+    -v ps="$(median_column "$work/$set.rakpty" 3)" -v cs="$(median_column "$work/$set.rakconv" 3)" 'BEGIN {
+      printf "on a terminal / redirected: %.3fx best, %.3fx median; ", pb / cb, pm / cm
+      printf "user time %+.4f s, system time %+.4f s (medians)\n", pu - cu, ps - cs }'
+  echo "bytes drawn on the terminal per run: $(sort -g "$work/$set.terminal_bytes" | uniq | tr '\n' ' ')"
+  paste -d' ' "$work/$set.rakpty" "$work/$set.rakconv" | awk '{ print $1 / $5 }' | sort -g |
+    awk '{ v[NR] = $1 } END {
+      printf "on a terminal / redirected, paired by repetition: %.3fx median (%.3fx to %.3fx)\n", median(v, NR), v[1], v[NR] }
+      '"$awk_median"
+}
+
 report_set() {
   local set=$1 dir=$work/$1
   local bytes largest records
@@ -122,7 +150,7 @@ report_set() {
   printf '%-8s %12s %12s %10s %10s %9s %9s %9s\n' tool "best s" "median s" "best MB/s" "med MB/s" \
     "user s" "sys s" "peak MiB"
   local tool
-  for tool in rakconv cp floor; do
+  for tool in $tools; do
     read -r best median < <(best_median "$work/$set.$tool" 1)
     read -r user _ < <(best_median "$work/$set.$tool" 2)
     read -r sys _ < <(best_median "$work/$set.$tool" 3)
@@ -165,6 +193,7 @@ report_set() {
       rss = r * 1024; limit = 3 * l + 8 * 1048576
       printf "peak RSS: rakconv %.1f MiB = %.2fx the largest record (floor %.1f MiB); ", rss / 1048576, rss / l, f / 1024
       printf "target: at most 3x the largest + 8 MiB = %.1f MiB; %s\n", limit / 1048576, (rss <= limit ? "met" : "MISSED") }'
+  [ "$pty" -eq 0 ] || report_terminal "$set"
 }
 
 echo "rakconv whole-run benchmark on $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
@@ -175,12 +204,12 @@ echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) (other work on
 for set in small big; do
   # One untimed round first: it checks every output, and the first write of a
   # set's files after generating it runs markedly slower than later ones.
-  for tool in rakconv cp floor; do
+  for tool in $tools; do
     time_tool "$set" "$tool" /dev/null
     check_outputs "$set" "$tool"
   done
   for ((rep = 1; rep <= reps; rep++)); do
-    for tool in rakconv cp floor; do time_tool "$set" "$tool" "$work/$set.$tool"; done
+    for tool in $tools; do time_tool "$set" "$tool" "$work/$set.$tool"; done
   done
   report_set "$set"
 done

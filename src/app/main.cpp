@@ -4,6 +4,7 @@
 #include "fs/path.h"
 #include "run/console.h"
 #include "run/driver.h"
+#include "run/terminal.h"
 
 int main() {
   rak::app::installFaultHandler();
@@ -11,6 +12,7 @@ int main() {
   // out at exit, after a failure report.
   return rak::app::runReportingFailures([] {
     rak::fs::startFileServices();
-    rak::run::runConversion(rak::run::standardConsole());
+    // Progress and a summary only for a person at a terminal.
+    rak::run::runConversion(rak::run::standardConsole(), rak::run::standardErrorIsTerminal());
   });
 }

@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "run/console.h"
+#include "run/progress.h"
 
 namespace rak::app {
 
@@ -60,6 +61,7 @@ int runReportingFailures(const std::function<void()>& run) {
 }
 
 void reportFault(std::string_view text) noexcept {
+  run::clearProgressLine();  // the report stands on a line of its own
   writeFailureReport(run::standardOutputDevice(), text);
   if (run::ConsoleStream* console = run::openedStandardConsole()) {
     run::consoleFlushQuietly(*console);

@@ -3,12 +3,14 @@
 // Names reach the system in their POSIX form (posixName). Share modes are not
 // enforced: POSIX has no mandatory locks, so other processes may always read
 // and write a file that is open here.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -109,6 +111,80 @@ bool readTimesWithStat(const std::string& path, FileTimes& times) {
   }
   times = {kUnknownTime, toMillis(status.st_atim), toMillis(status.st_mtim)};
   return true;
+}
+
+bool readTimesOfPath(const std::string& path, FileTimes& times) {
+  struct statx status {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_ATIME | STATX_MTIME | STATX_BTIME, &status) != 0) {
+    if (errno == ENOSYS || errno == EPERM) return readTimesWithStat(path, times);
+    recordErrno();
+    return false;
+  }
+  const bool hasBirthTime = (status.stx_mask & STATX_BTIME) != 0;
+  times = {hasBirthTime ? toMillis(status.stx_btime) : kUnknownTime,
+           toMillis(status.stx_atime), toMillis(status.stx_mtime)};
+  return true;
+}
+
+// The length of the character that begins `text`: a byte and the
+// continuation bytes that follow it.
+std::size_t characterLength(std::string_view text) {
+  std::size_t length = 1;
+  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+    ++length;
+  }
+  return length;
+}
+
+// Whether `name` matches `pattern`, where "*" stands for any bytes and "?"
+// for one character. After a mismatch only the last "*" needs to take one
+// more character, so the test is linear in practice and never recursive.
+bool matchesWildcards(std::string_view name, std::string_view pattern) {
+  std::size_t at = 0, from = 0;
+  std::size_t starAt = std::string_view::npos, starFrom = 0;
+  while (at < name.size()) {
+    if (from < pattern.size() && pattern[from] == '*') {
+      starAt = from++;
+      starFrom = at;
+    } else if (from < pattern.size() && pattern[from] == '?') {
+      ++from;
+      at += characterLength(name.substr(at));
+    } else if (from < pattern.size() && pattern[from] == name[at]) {
+      ++from;
+      ++at;
+    } else if (starAt != std::string_view::npos) {
+      from = starAt + 1;
+      starFrom += characterLength(name.substr(starFrom));
+      at = starFrom;
+    } else {
+      return false;
+    }
+  }
+  while (from < pattern.size() && pattern[from] == '*') ++from;
+  return from == pattern.size();
+}
+
+// The times of the first entry, in byte order of names, that matches the
+// wildcards in the last part of `path`; false, with ENOENT, when the last
+// part has none or no entry matches.
+bool readTimesOfFirstMatch(const std::string& path, FileTimes& times) {
+  const std::size_t cut = path.rfind('/');
+  const std::string pattern = cut == std::string::npos ? path : path.substr(cut + 1);
+  const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
+  recordError(ENOENT);
+  if (pattern.find_first_of("*?") == std::string::npos) return false;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  std::optional<std::string> first;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    const std::string_view entryName = entry->d_name;
+    if (matchesWildcards(entryName, pattern) && (!first || entryName < *first)) {
+      first = std::string(entryName);
+    }
+  }
+  ::closedir(listing);
+  if (!first) return false;
+  return readTimesOfPath(folder + "/" + *first, times);
 }
 
 }  // namespace
@@ -229,16 +305,11 @@ bool removeFile(std::string_view name) {
 
 bool readTimes(std::string_view name, FileTimes& times) {
   const std::string path = systemName(name);
-  struct statx status {};
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_ATIME | STATX_MTIME | STATX_BTIME, &status) != 0) {
-    if (errno == ENOSYS || errno == EPERM) return readTimesWithStat(path, times);
-    recordErrno();
-    return false;
-  }
-  const bool hasBirthTime = (status.stx_mask & STATX_BTIME) != 0;
-  times = {hasBirthTime ? toMillis(status.stx_btime) : kUnknownTime,
-           toMillis(status.stx_atime), toMillis(status.stx_mtime)};
-  return true;
+  if (readTimesOfPath(path, times)) return true;
+  // As FindFirstFile does on Windows, a name with wildcards that is not itself
+  // there stands for the first entry that matches it.
+  if (lastError() != ENOENT) return false;
+  return readTimesOfFirstMatch(path, times);
 }
 
 bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {

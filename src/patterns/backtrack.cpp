@@ -10,13 +10,42 @@
 // the offset where the current path already passed it (a loop that went
 // round without consuming anything); otherwise it tries every path in order.
 #include <algorithm>
+#include <optional>
 
 #include "patterns/prog.h"
+#include "patterns/thread_space.h"
 
 namespace rak::patterns {
 namespace {
 
 enum JobKind : std::uint32_t { TryAt = 0, RestoreCapture = 1, RestoreChain = 2 };
+
+struct BacktrackJob {
+  std::uint32_t kind;  // a JobKind
+  std::uint32_t index;  // pc or slot
+  std::ptrdiff_t value;  // pos or old value
+};
+
+// What a search writes: the capture array of the current path, the stack of
+// jobs, the bounded backtracker's visited set and the plain one's loop marks.
+struct BacktrackSpace {
+  std::vector<std::ptrdiff_t> work;
+  std::vector<BacktrackJob> jobs;
+  std::vector<std::uint64_t> visited;
+  std::size_t visitedDirty = 0;  // words of `visited` the last bounded search may have set
+  std::vector<std::ptrdiff_t> chain;
+};
+
+std::size_t bytesHeld(const BacktrackSpace& space) {
+  return capacityBytes(space.work) + capacityBytes(space.jobs) + capacityBytes(space.visited) +
+         capacityBytes(space.chain);
+}
+
+// The thread's space, or `own` once that is gone.
+BacktrackSpace& spaceOfThisThread(std::optional<BacktrackSpace>& own) {
+  BacktrackSpace* space = threadSpace<BacktrackSpace>();
+  return space != nullptr ? *space : own.emplace();
+}
 
 void pushRestore(std::vector<BacktrackJob>& jobs, std::vector<std::ptrdiff_t>& caps,
                  std::size_t slot) {
@@ -117,10 +146,10 @@ enum class Step { Next, Fail, Matched };
 // decides whether a path may go on at (pc, pos); that is all the two
 // backtrackers differ in.
 template <typename Guard>
-bool tryPaths(const Program& prog, std::string_view text, std::size_t start, Scratch& scratch,
+bool tryPaths(const Program& prog, std::string_view text, std::size_t start, BacktrackSpace& space,
               Guard& guard, std::vector<std::ptrdiff_t>& caps) {
-  auto& work = scratch.work;
-  auto& jobs = scratch.jobs;
+  auto& work = space.work;
+  auto& jobs = space.jobs;
   jobs.clear();
   std::fill(work.begin(), work.end(), -1);
   jobs.push_back({TryAt, 0, static_cast<std::ptrdiff_t>(start)});
@@ -153,22 +182,22 @@ bool tryPaths(const Program& prog, std::string_view text, std::size_t start, Scr
 // The visited set holds one row of `stride` bits per offset, offset by
 // offset, and grows and is wiped only as far as the search gets: a search
 // that ends early costs no more than the rows it touched, however long the
-// text. Every word past scratch.visitedDirty is clear.
+// text. Every word past space.visitedDirty is clear.
 struct VisitedPairs {
-  Scratch& scratch;
+  BacktrackSpace& space;
   std::size_t from;
   std::size_t width;   // offsets from `from` to the end of the text, both included
   std::size_t stride;  // bits per offset: the program's size
   std::size_t readyRows = 0;  // rows [0, readyRows) are allocated and clear
-  std::uint64_t* bits = nullptr;  // scratch.visited's words, valid for readyRows rows
+  std::uint64_t* bits = nullptr;  // space.visited's words, valid for readyRows rows
 
   [[gnu::noinline]] void reachRow(std::size_t row) {
     std::size_t rows = std::min(width, std::max({row + 1, 2 * readyRows, std::size_t{256}}));
     std::size_t words = (rows * stride + 63) / 64;
-    if (words > scratch.visited.size()) scratch.visited.resize(words);  // the new words are clear
-    scratch.visitedDirty = std::max(scratch.visitedDirty, words);
+    if (words > space.visited.size()) space.visited.resize(words);  // the new words are clear
+    space.visitedDirty = std::max(space.visitedDirty, words);
     readyRows = rows;
-    bits = scratch.visited.data();
+    bits = space.visited.data();
   }
 
   [[gnu::always_inline]] bool mayEnter(std::uint32_t pc, std::size_t pos,
@@ -210,29 +239,36 @@ struct LoopMarks {
 
 }  // namespace
 
-bool boundedSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+void trimBacktrackSpace(std::size_t keepAtMost) {
+  BacktrackSpace* space = threadSpace<BacktrackSpace>();
+  if (space != nullptr && bytesHeld(*space) > keepAtMost) *space = BacktrackSpace{};
+}
+
+bool boundedSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                    std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
-  Scratch& scratch = prog.scratch;
+  std::optional<BacktrackSpace> own;
+  BacktrackSpace& space = spaceOfThisThread(own);
   // The rows the last search touched are wiped here.
-  std::fill_n(scratch.visited.begin(), scratch.visitedDirty, std::uint64_t{0});
-  scratch.visitedDirty = 0;
-  scratch.work.assign(prog.slotCount(), -1);
-  VisitedPairs guard{scratch, from, text.size() - from + 1, prog.insts.size()};
+  std::fill_n(space.visited.begin(), space.visitedDirty, std::uint64_t{0});
+  space.visitedDirty = 0;
+  space.work.assign(prog.slotCount(), -1);
+  VisitedPairs guard{space, from, text.size() - from + 1, prog.insts.size()};
   return eachStart(prog, text, from, accelerate, [&](std::size_t start) {
-    return tryPaths(prog, text, start, scratch, guard, caps);
+    return tryPaths(prog, text, start, space, guard, caps);
   });
 }
 
-bool backtrackSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                     std::vector<std::ptrdiff_t>& caps) {
+bool backtrackSearch(const Program& prog, std::string_view text, std::size_t from,
+                     bool accelerate, std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
-  Scratch& scratch = prog.scratch;
-  scratch.chain.assign(prog.insts.size(), -1);
-  scratch.work.assign(prog.slotCount(), -1);
-  LoopMarks guard{prog, scratch.chain};
+  std::optional<BacktrackSpace> own;
+  BacktrackSpace& space = spaceOfThisThread(own);
+  space.chain.assign(prog.insts.size(), -1);
+  space.work.assign(prog.slotCount(), -1);
+  LoopMarks guard{prog, space.chain};
   return eachStart(prog, text, from, accelerate, [&](std::size_t start) {
-    return tryPaths(prog, text, start, scratch, guard, caps);
+    return tryPaths(prog, text, start, space, guard, caps);
   });
 }
 

@@ -5,14 +5,13 @@
 #include <algorithm>
 
 #include "patterns/prog.h"
-#include "patterns/regexp.h"
+#include "patterns/regexp_exception.h"
 
 namespace rak::patterns {
 namespace {
 
 struct Emitter {
   const SyntaxTree& tree;
-  const Attributes& attributes;
   Program& prog;
 };
 
@@ -102,12 +101,10 @@ void emit(Emitter& em, int index) {
   switch (node.kind) {
     case NodeKind::Empty: return;
     case NodeKind::Bytes: emitBytes(em, node.set); return;
-    case NodeKind::LineStart:
-      emitAssert(em, em.attributes.multiline ? AssertKind::LineStart : AssertKind::TextStart);
-      return;
-    case NodeKind::LineEnd:
-      emitAssert(em, em.attributes.multiline ? AssertKind::LineEnd : AssertKind::TextEnd);
-      return;
+    case NodeKind::TextStart: emitAssert(em, AssertKind::TextStart); return;
+    case NodeKind::TextEnd: emitAssert(em, AssertKind::TextEnd); return;
+    case NodeKind::LineStart: emitAssert(em, AssertKind::LineStart); return;
+    case NodeKind::LineEnd: emitAssert(em, AssertKind::LineEnd); return;
     case NodeKind::WordBoundary: emitAssert(em, AssertKind::WordBoundary); return;
     case NodeKind::NotWordBoundary: emitAssert(em, AssertKind::NotWordBoundary); return;
     case NodeKind::BackRef: addInst(em, Op::BackRef, static_cast<std::uint32_t>(node.group)); return;
@@ -130,7 +127,7 @@ void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Progra
   prog.groupCount = tree.groupCount;
   prog.hasBackRefs = tree.hasBackRefs;
   prog.ignoreCase = attributes.ignoreCase;
-  Emitter em{tree, attributes, prog};
+  Emitter em{tree, prog};
   prog.insts.reserve(std::min<std::size_t>(tree.nodes.size() + 4, 4096));
   addInst(em, Op::Open, 0);
   emit(em, tree.root);
@@ -142,8 +139,8 @@ void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Progra
   for (const Inst& inst : prog.insts)
     if (inst.op == Op::Byte || inst.op == Op::Set) ++takers;
   if ((takers + 1) * prog.slotCount() > kMaxCaptureSlots) throw RegExpException("pattern too large");
-  planStarts(tree, attributes, prog);
-  planOnePass(tree, attributes, prog);
+  planStarts(tree, prog);
+  planOnePass(tree, prog);
   // The one-pass matcher needs no filter: it is linear and fast as it is.
   if (!prog.onePass.usable) planRequired(tree, prog);
 }

@@ -35,17 +35,15 @@ void addBytes(OnePassPlan& plan, const ByteSet& set, std::uint32_t min, std::uin
 }
 
 // The node as a sequence of steps; false when it holds a choice.
-bool flatten(const SyntaxTree& tree, int index, bool multiline, OnePassPlan& plan) {
+bool flatten(const SyntaxTree& tree, int index, OnePassPlan& plan) {
   const Node& node = nodeAt(tree, index);
   switch (node.kind) {
     case NodeKind::Empty: return true;
     case NodeKind::Bytes: addBytes(plan, node.set, 1, 1); return true;
-    case NodeKind::LineStart:
-      addAssert(plan, multiline ? AssertKind::LineStart : AssertKind::TextStart);
-      return true;
-    case NodeKind::LineEnd:
-      addAssert(plan, multiline ? AssertKind::LineEnd : AssertKind::TextEnd);
-      return true;
+    case NodeKind::TextStart: addAssert(plan, AssertKind::TextStart); return true;
+    case NodeKind::TextEnd: addAssert(plan, AssertKind::TextEnd); return true;
+    case NodeKind::LineStart: addAssert(plan, AssertKind::LineStart); return true;
+    case NodeKind::LineEnd: addAssert(plan, AssertKind::LineEnd); return true;
     case NodeKind::WordBoundary: addAssert(plan, AssertKind::WordBoundary); return true;
     case NodeKind::NotWordBoundary: addAssert(plan, AssertKind::NotWordBoundary); return true;
     case NodeKind::Group: {
@@ -53,7 +51,7 @@ bool flatten(const SyntaxTree& tree, int index, bool multiline, OnePassPlan& pla
       open.kind = OnePassStep::Kind::Open;
       open.group = static_cast<std::uint32_t>(node.group);
       plan.steps.push_back(open);
-      if (!flatten(tree, node.children.front(), multiline, plan)) return false;
+      if (!flatten(tree, node.children.front(), plan)) return false;
       OnePassStep close = open;
       close.kind = OnePassStep::Kind::Close;
       plan.steps.push_back(close);
@@ -61,7 +59,7 @@ bool flatten(const SyntaxTree& tree, int index, bool multiline, OnePassPlan& pla
     }
     case NodeKind::Concat:
       for (int child : node.children)
-        if (!flatten(tree, child, multiline, plan)) return false;
+        if (!flatten(tree, child, plan)) return false;
       return true;
     case NodeKind::Repeat: {
       const Node& body = nodeAt(tree, node.children.front());
@@ -156,7 +154,7 @@ bool attempt(const OnePassPlan& plan, std::string_view text, std::size_t start,
 
 }  // namespace
 
-void planOnePass(const SyntaxTree& tree, const Attributes& attributes, Program& prog) {
+void planOnePass(const SyntaxTree& tree, Program& prog) {
   if (tree.hasBackRefs) return;
   OnePassPlan& plan = prog.onePass;
   plan.steps.clear();
@@ -165,7 +163,7 @@ void planOnePass(const SyntaxTree& tree, const Attributes& attributes, Program& 
   open.kind = OnePassStep::Kind::Open;
   open.group = 0;
   plan.steps.push_back(open);
-  if (!flatten(tree, tree.root, attributes.multiline, plan)) {
+  if (!flatten(tree, tree.root, plan)) {
     plan = OnePassPlan{};
     return;
   }
@@ -179,7 +177,7 @@ void planOnePass(const SyntaxTree& tree, const Attributes& attributes, Program& 
   plan.usable = true;
 }
 
-bool onePassSearch(Program& prog, std::string_view text, std::size_t from,
+bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
                    std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   caps.assign(prog.slotCount(), -1);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "patterns/regexp.h"
+#include "patterns/regexp_exception.h"
 
 namespace rak::patterns {
 namespace {
@@ -29,22 +29,68 @@ bool isOctalDigit(std::uint8_t c) { return c >= '0' && c <= '7'; }
 bool isDecimalDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 bool isAsciiLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// What a part of the pattern adds to the program: its instructions, and
+// those of them that take a byte (the Pike VM may hold a capture array for
+// each). Counted as the compiler emits them, and kept at kOverLimit once past
+// the program limit, so that no count overflows.
+struct Cost {
+  std::uint64_t insts = 0;
+  std::uint64_t takers = 0;
+};
+
+constexpr std::uint64_t kOverLimit = kMaxProgramSize + 1;
+
+std::uint64_t capped(std::uint64_t n) { return std::min(n, kOverLimit); }
+
+Cost operator+(Cost a, Cost b) {
+  return {capped(a.insts + b.insts), capped(a.takers + b.takers)};
+}
+
+// `n` copies; n is at most kCountCeiling, so the product fits before the cap.
+Cost times(Cost cost, std::uint64_t n) { return {capped(cost.insts * n), capped(cost.takers * n)}; }
+
+constexpr Cost kOneInst{1, 0};
+constexpr Cost kTwoInsts{2, 0};
+constexpr Cost kByteTaker{1, 1};
+
+// The compiler's repetitions: the copies every match needs, then a loop
+// (one Split, and a Jmp when the loop may run zero times) or one Split
+// before each optional copy.
+Cost repeatCost(Cost body, std::uint32_t min, std::uint32_t max) {
+  if (max == kUnbounded) return min == 0 ? body + kTwoInsts : times(body, min) + kOneInst;
+  return times(body, min) + times(body + kOneInst, max - min);
+}
+
+bool tooLarge(Cost cost, int groupCount) {
+  const auto slotsPerThread = 3 * (static_cast<std::uint64_t>(groupCount) + 1);
+  return cost.insts > kMaxProgramSize || (cost.takers + 1) * slotsPerThread > kMaxCaptureSlots;
+}
+
 // One open group (or the whole pattern, at the bottom of the stack): the
-// alternatives finished so far and the items of the current one.
+// alternatives finished so far and the items of the current one, and what
+// they cost.
 struct Frame {
   int group = 0;
   std::vector<int> alternatives;
   std::vector<int> items;
+  Cost finished;  // the finished alternatives, with the Split and Jmp each needs
+  Cost settled;   // the current alternative's items but the last
+  Cost last;      // the last item, which a repetition may still change ("{0}" to nothing)
+
+  Cost total() const { return finished + settled + last; }
 };
 
 struct ParseState {
   std::string_view pattern;
   std::size_t pos = 0;
   bool ignoreCase = false;
+  bool multiline = false;
   SyntaxTree tree;
   std::vector<Frame> frames;
   // The last item is an atom that a repetition may follow.
   bool atomBefore = false;
+  // False: the pattern is only checked and its program counted; no node is built.
+  bool building = true;
 };
 
 bool atEnd(const ParseState& st) { return st.pos >= st.pattern.size(); }
@@ -54,11 +100,13 @@ std::uint8_t peek(const ParseState& st, std::size_t ahead = 0) {
 bool has(const ParseState& st, std::size_t ahead) { return st.pos + ahead < st.pattern.size(); }
 
 int addNode(ParseState& st, Node node) {
+  if (!st.building) return -1;
   st.tree.nodes.push_back(std::move(node));
   return static_cast<int>(st.tree.nodes.size() - 1);
 }
 
 int addBytes(ParseState& st, ByteSet set) {
+  if (!st.building) return -1;
   if (st.ignoreCase) set.foldAsciiCase();
   Node node;
   node.kind = NodeKind::Bytes;
@@ -72,9 +120,12 @@ int addSimple(ParseState& st, NodeKind kind) {
   return addNode(st, std::move(node));
 }
 
-void pushAtom(ParseState& st, int node) {
-  st.frames.back().items.push_back(node);
+void pushAtom(ParseState& st, int node, Cost cost) {
   st.atomBefore = true;
+  Frame& frame = st.frames.back();
+  if (st.building) frame.items.push_back(node);
+  frame.settled = frame.settled + frame.last;
+  frame.last = cost;
 }
 
 void finishAlternative(ParseState& st, Frame& frame) {
@@ -102,6 +153,35 @@ int finishFrame(ParseState& st, Frame& frame) {
   return addNode(st, std::move(alternate));
 }
 
+// A byte taker, or a zero-width instruction.
+void pushBytes(ParseState& st, ByteSet set) { pushAtom(st, addBytes(st, set), kByteTaker); }
+void pushSimple(ParseState& st, NodeKind kind) { pushAtom(st, addSimple(st, kind), kOneInst); }
+
+// At "|".
+void nextAlternative(ParseState& st) {
+  st.atomBefore = false;
+  Frame& frame = st.frames.back();
+  if (st.building) finishAlternative(st, frame);
+  frame.finished = frame.finished + frame.settled + frame.last + kTwoInsts;
+  frame.settled = frame.last = Cost{};
+}
+
+// At ")": the group becomes an atom of the frame around it.
+void closeGroup(ParseState& st) {
+  Frame frame = std::move(st.frames.back());
+  st.frames.pop_back();
+  const Cost cost = frame.total() + kTwoInsts;  // Open and Close around the body
+  int node = -1;
+  if (st.building) {
+    Node group;
+    group.kind = NodeKind::Group;
+    group.group = frame.group;
+    group.children.push_back(finishFrame(st, frame));
+    node = addNode(st, std::move(group));
+  }
+  pushAtom(st, node, cost);
+}
+
 // The last item becomes the body of a repetition; a "?" right after makes it lazy.
 void applyRepeat(ParseState& st, std::uint32_t min, std::uint32_t max) {
   Node repeat;
@@ -112,10 +192,12 @@ void applyRepeat(ParseState& st, std::uint32_t min, std::uint32_t max) {
     repeat.greedy = false;
     ++st.pos;
   }
-  auto& items = st.frames.back().items;
-  repeat.children.push_back(items.back());
-  items.back() = addNode(st, std::move(repeat));
   st.atomBefore = false;
+  Frame& frame = st.frames.back();
+  frame.last = repeatCost(frame.last, min, max);
+  if (!st.building) return;
+  repeat.children.push_back(frame.items.back());
+  frame.items.back() = addNode(st, std::move(repeat));
 }
 
 std::uint32_t readDecimal(ParseState& st) {
@@ -329,19 +411,19 @@ void parseEscape(ParseState& st) {
   ++st.pos;
   ByteSet set;
   if (shorthandSet(letter, false, set)) {
-    pushAtom(st, addBytes(st, set));
+    pushBytes(st, set);
     return;
   }
   switch (letter) {
-    case 'b': pushAtom(st, addSimple(st, NodeKind::WordBoundary)); return;
-    case 'B': pushAtom(st, addSimple(st, NodeKind::NotWordBoundary)); return;
+    case 'b': pushSimple(st, NodeKind::WordBoundary); return;
+    case 'B': pushSimple(st, NodeKind::NotWordBoundary); return;
     case '0': {
       unsigned value = 0;
       for (int k = 0; k < 2 && !atEnd(st) && isOctalDigit(peek(st)); ++k) {
         value = value * 8 + (peek(st) - '0');
         ++st.pos;
       }
-      pushAtom(st, addBytes(st, ByteSet::single(static_cast<std::uint8_t>(value))));
+      pushBytes(st, ByteSet::single(static_cast<std::uint8_t>(value)));
       return;
     }
     default: break;
@@ -353,12 +435,12 @@ void parseEscape(ParseState& st) {
     node.kind = NodeKind::BackRef;
     node.group = group;
     st.tree.hasBackRefs = true;
-    pushAtom(st, addNode(st, std::move(node)));
+    pushAtom(st, addNode(st, std::move(node)), kOneInst);
     return;
   }
   int value = commonByteEscape(st, letter);
   auto byte = static_cast<std::uint8_t>(value < 0 ? letter : value);
-  pushAtom(st, addBytes(st, ByteSet::single(byte)));
+  pushBytes(st, ByteSet::single(byte));
 }
 
 }  // namespace
@@ -379,19 +461,22 @@ Attributes parseAttributes(std::string_view attributes) {
   return result;
 }
 
-SyntaxTree parsePattern(std::string_view pattern, bool ignoreCase) {
+namespace {
+
+SyntaxTree parseOnce(std::string_view pattern, const Attributes& attributes, bool building) {
   ParseState st;
   st.pattern = pattern;
-  st.ignoreCase = ignoreCase;
+  st.ignoreCase = attributes.ignoreCase;
+  st.multiline = attributes.multiline;
+  st.building = building;
   // About one node per pattern byte, and a few for the sequences around them.
-  st.tree.nodes.reserve(std::min<std::size_t>(pattern.size() + 2, 4096));
+  if (building) st.tree.nodes.reserve(std::min<std::size_t>(pattern.size() + 2, 4096));
   st.frames.emplace_back();
   while (!atEnd(st)) {
     std::uint8_t c = peek(st);
     switch (c) {
       case '|':
-        finishAlternative(st, st.frames.back());
-        st.atomBefore = false;
+        nextAlternative(st);
         ++st.pos;
         break;
       case '(': {
@@ -406,13 +491,7 @@ SyntaxTree parsePattern(std::string_view pattern, bool ignoreCase) {
       case ')': {
         if (st.frames.size() == 1) fail("unmatched ')'");
         ++st.pos;
-        Frame frame = std::move(st.frames.back());
-        st.frames.pop_back();
-        Node group;
-        group.kind = NodeKind::Group;
-        group.group = frame.group;
-        group.children.push_back(finishFrame(st, frame));
-        pushAtom(st, addNode(st, std::move(group)));
+        closeGroup(st);
         break;
       }
       case '*':
@@ -427,39 +506,57 @@ SyntaxTree parsePattern(std::string_view pattern, bool ignoreCase) {
           parseCountedRepeat(st);
         } else {
           ++st.pos;
-          pushAtom(st, addBytes(st, ByteSet::single(c)));
+          pushBytes(st, ByteSet::single(c));
         }
         break;
       case '.': {
         ++st.pos;
         ByteSet set = ByteSet::all();
         set.remove('\n');
-        pushAtom(st, addBytes(st, set));
+        pushBytes(st, set);
         break;
       }
       case '^':
         ++st.pos;
-        pushAtom(st, addSimple(st, NodeKind::LineStart));
+        pushSimple(st, st.multiline ? NodeKind::LineStart : NodeKind::TextStart);
         break;
       case '$':
         ++st.pos;
-        pushAtom(st, addSimple(st, NodeKind::LineEnd));
+        pushSimple(st, st.multiline ? NodeKind::LineEnd : NodeKind::TextEnd);
         break;
       case '[':
-        pushAtom(st, addBytes(st, parseClass(st)));
+        pushBytes(st, parseClass(st));
         break;
       case '\\':
         parseEscape(st);
         break;
       default:
         ++st.pos;
-        pushAtom(st, addBytes(st, ByteSet::single(c)));
+        pushBytes(st, ByteSet::single(c));
         break;
     }
   }
   if (st.frames.size() > 1) fail("')' expected");
-  st.tree.root = finishFrame(st, st.frames.back());
+  // The whole program: the pattern between the Open and Close of group 0, and Match.
+  const Cost program = st.frames.back().total() + Cost{3, 0};
+  if (tooLarge(program, st.tree.groupCount)) fail("pattern too large");
+  st.tree.programSize = program.insts;
+  if (building) st.tree.root = finishFrame(st, st.frames.back());
   return std::move(st.tree);
+}
+
+// Patterns up to this length are parsed once: their tree is small whatever
+// the verdict.
+constexpr std::size_t kCheckFirstAbove = 4096;
+
+}  // namespace
+
+SyntaxTree parsePattern(std::string_view pattern, const Attributes& attributes) {
+  // A longer pattern is first only checked and counted, so that one too large
+  // for a program is refused in time linear in its length and in memory for
+  // its nesting, before any tree is built for it.
+  if (pattern.size() > kCheckFirstAbove) parseOnce(pattern, attributes, false);
+  return parseOnce(pattern, attributes, true);
 }
 
 }  // namespace rak::patterns

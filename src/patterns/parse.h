@@ -3,6 +3,7 @@
 // building nor dropping it recurses on the nesting depth.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,10 @@ struct Attributes {
 enum class NodeKind : std::uint8_t {
   Empty,            // matches the empty text
   Bytes,            // one byte out of `set`
-  LineStart,        // "^"
-  LineEnd,          // "$"
+  TextStart,        // "^" without "m": offset 0 only
+  TextEnd,          // "$" without "m": the end of the text only
+  LineStart,        // "^" with "m": offset 0 or right after an LF
+  LineEnd,          // "$" with "m": the end or right before an LF
   WordBoundary,     // "\b"
   NotWordBoundary,  // "\B"
   BackRef,          // "\1" to "\9": `group`
@@ -48,16 +51,30 @@ struct SyntaxTree {
   int root = 0;
   int groupCount = 0;
   bool hasBackRefs = false;
+  // The instructions of the compiled program, counted as the compiler emits them.
+  std::uint64_t programSize = 0;
 };
 
 // Groups may nest this deep; deeper nesting is refused with a RegExpException.
 inline constexpr int kMaxNesting = 1000;
 
+// Instructions a program may hold; a larger pattern is refused.
+inline constexpr std::size_t kMaxProgramSize = 200000;
+// Capture slots the Pike VM may need at once (instructions that take a byte
+// times slots per capture array); a pattern that could need more is refused.
+inline constexpr std::size_t kMaxCaptureSlots = std::size_t{1} << 25;
+
 // Raises RegExpException for a letter other than g, i, m or a letter given twice.
 Attributes parseAttributes(std::string_view attributes);
 
-// Raises RegExpException with the first fault of the pattern, left to right.
-// With `ignoreCase` every ASCII letter already stands for both its cases.
-SyntaxTree parsePattern(std::string_view pattern, bool ignoreCase);
+// Raises RegExpException with the first fault of the pattern, left to right,
+// and "pattern too large" for a pattern without fault whose program would
+// pass kMaxProgramSize or kMaxCaptureSlots: the parser counts the program's
+// instructions exactly as the compiler will emit them, so that a pattern of
+// many megabytes is refused before a tree is built for it.
+// The tree already says what the attributes mean: with "i" every ASCII
+// letter stands for both its cases, and "^" and "$" are the text's or the
+// line's bounds as "m" decides.
+SyntaxTree parsePattern(std::string_view pattern, const Attributes& attributes);
 
 }  // namespace rak::patterns

@@ -7,13 +7,48 @@
 // program alone.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "patterns/prog.h"
+#include "patterns/thread_space.h"
 
 namespace rak::patterns {
 namespace {
 
 constexpr std::uint32_t kRestore = std::numeric_limits<std::uint32_t>::max();
+
+struct PikeThread {
+  std::uint32_t pc;
+  std::uint32_t caps;  // offset of the thread's capture array in the pool
+};
+
+struct PikeList {
+  std::vector<std::uint32_t> mark;  // mark[pc] == generation: pc is on the list
+  std::uint32_t generation = 0;
+  std::vector<PikeThread> threads;
+  std::vector<std::ptrdiff_t> pool;
+};
+
+struct PikeFrame {
+  std::uint32_t pc;      // kRestore: restore slot `slot` to `value`
+  std::uint32_t slot;
+  std::ptrdiff_t value;
+};
+
+// What a search writes: the current and the next thread list, the frames of
+// addThreads and the capture array it works on.
+struct PikeSpace {
+  PikeList lists[2];
+  std::vector<PikeFrame> frames;
+  std::vector<std::ptrdiff_t> work;
+};
+
+std::size_t bytesHeld(const PikeSpace& space) {
+  std::size_t bytes = capacityBytes(space.frames) + capacityBytes(space.work);
+  for (const PikeList& list : space.lists)
+    bytes += capacityBytes(list.mark) + capacityBytes(list.threads) + capacityBytes(list.pool);
+  return bytes;
+}
 
 void clearList(PikeList& list, std::size_t programSize) {
   if (list.mark.size() != programSize) {
@@ -106,19 +141,26 @@ void addThreads(const Program& prog, PikeList& list, std::uint32_t start,
 
 }  // namespace
 
-bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+void trimPikeSpace(std::size_t keepAtMost) {
+  PikeSpace* space = threadSpace<PikeSpace>();
+  if (space != nullptr && bytesHeld(*space) > keepAtMost) *space = PikeSpace{};
+}
+
+bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                 std::vector<std::ptrdiff_t>& caps) {
   const std::size_t size = text.size();
   if (from > size) return false;
-  Scratch& scratch = prog.scratch;
+  std::optional<PikeSpace> own;  // only once the thread's space is gone
+  PikeSpace* space = threadSpace<PikeSpace>();
+  if (space == nullptr) space = &own.emplace();
   const std::size_t slotCount = prog.slotCount();
-  PikeList* current = &scratch.lists[0];
-  PikeList* next = &scratch.lists[1];
+  PikeList* current = &space->lists[0];
+  PikeList* next = &space->lists[1];
   clearList(*current, prog.insts.size());
   clearList(*next, prog.insts.size());
-  scratch.work.assign(slotCount, -1);
-  scratch.frames.resize(2 * prog.insts.size() + 1);
-  PikeFrame* frames = scratch.frames.data();
+  space->work.assign(slotCount, -1);
+  space->frames.resize(2 * prog.insts.size() + 1);
+  PikeFrame* frames = space->frames.data();
   bool matched = false;
   std::size_t pos = from;
   for (;;) {
@@ -129,7 +171,7 @@ bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool acc
         pos = candidate;
       }
       // addThreads leaves `work` as it found it: unset throughout.
-      addThreads(prog, *current, 0, text, pos, scratch.work.data(), frames);
+      addThreads(prog, *current, 0, text, pos, space->work.data(), frames);
     }
     if (current->threads.empty()) {
       // No thread left: the search is over, or goes on at the next offset.

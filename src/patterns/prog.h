@@ -1,6 +1,8 @@
 // The compiled form of a pattern: a small program of instructions over
-// bytes, what is known about where its matches can start, and the scratch
-// space of the matchers (kept here so that repeated searches allocate nothing).
+// bytes and what is known about where its matches can start. A program does
+// not change once compiled: the matchers keep what they write per thread
+// (patterns/thread_space.h), so one program serves every pattern object
+// made from the same pattern and attributes.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 
 #include "patterns/byteset.h"
 #include "patterns/parse.h"
+#include "patterns/scan.h"
 
 namespace rak::patterns {
 
@@ -49,19 +52,6 @@ inline std::size_t pendingSlot(std::size_t g) { return 3 * g; }
 inline std::size_t startSlot(std::size_t g) { return 3 * g + 1; }
 inline std::size_t endSlot(std::size_t g) { return 3 * g + 2; }
 
-// A loop over the members of a byte set, prepared once: word at a time when
-// the set leaves out at most three bytes, else a table loop.
-struct RunScanner {
-  int stopCount = 0;  // bytes outside the set, when at most three; else -1
-  std::uint8_t stop[3] = {0, 0, 0};
-  std::array<bool, 256> member{};  // filled for the table loop only
-};
-RunScanner makeRunScanner(const ByteSet& set);
-
-// How many bytes from `pos` on, at most `limit`, are members of the set.
-std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_t pos,
-                    std::size_t limit);
-
 // A pattern that is a plain sequence matched in one pass without choices.
 struct OnePassStep {
   enum class Kind : std::uint8_t { Bytes, Open, Close, Assert } kind = Kind::Bytes;
@@ -85,60 +75,21 @@ struct OnePassPlan {
   std::size_t fixedBeforeRun = 0;
 };
 
-struct PikeThread {
-  std::uint32_t pc;
-  std::uint32_t caps;  // offset of the thread's capture array in the pool
-};
-
-struct PikeList {
-  std::vector<std::uint32_t> mark;  // mark[pc] == generation: pc is on the list
-  std::uint32_t generation = 0;
-  std::vector<PikeThread> threads;
-  std::vector<std::ptrdiff_t> pool;
-};
-
-struct PikeFrame {
-  std::uint32_t pc;      // kRestore: restore slot `slot` to `value`
-  std::uint32_t slot;
-  std::ptrdiff_t value;
-};
-
-struct BacktrackJob {
-  std::uint32_t kind;  // 0: try pc at pos; 1: restore capture slot; 2: restore chain mark
-  std::uint32_t index;  // pc or slot
-  std::ptrdiff_t value;  // pos or old value
-};
-
-struct Scratch {
-  PikeList lists[2];
-  std::vector<PikeFrame> frames;
-  std::vector<std::ptrdiff_t> work;
-  std::vector<std::uint64_t> visited;
-  std::size_t visitedDirty = 0;  // words of `visited` the last bounded search may have set
-  std::vector<BacktrackJob> jobs;
-  std::vector<std::ptrdiff_t> chain;
-  std::vector<std::ptrdiff_t> result;
-};
-
-// Search space outlives the program that grew it: the next program made
-// on the same thread takes it over. Patterns are compiled afresh for every
-// use, so without this every search of a long text would grow, and fault
-// in, the same memory again. Space beyond kMaxSpareScratchBytes is freed
-// rather than kept, so one huge search does not pin its memory.
-inline constexpr std::size_t kMaxSpareScratchBytes = std::size_t{16} << 20;
-Scratch takeSpareScratch();
-void leaveSpareScratch(Scratch&& scratch);
-
 struct Program {
+  // The pattern and the attributes that change the program ("g" does not).
+  std::string pattern;
+  bool ignoreCase = false;
+  bool multiline = false;
   std::vector<Inst> insts;
   std::vector<ByteSet> sets;
   int groupCount = 0;
   bool hasBackRefs = false;
-  bool ignoreCase = false;
   // Every match starts at offset 0 (each alternative begins with "^", no "m").
   bool anchoredStart = false;
-  // Every match begins with these bytes.
+  // Every match begins with these bytes; with prefixIgnoresCase, letters
+  // stand in lower case for either case.
   std::string prefix;
+  bool prefixIgnoresCase = false;
   // Every match begins with a byte of firstBytes (the pattern cannot match
   // the empty text).
   bool hasFirstBytes = false;
@@ -149,45 +100,32 @@ struct Program {
   // known or the prefix covers them); left empty for a one-pass pattern.
   std::string required;
   OnePassPlan onePass;
-  Scratch scratch;
-
-  // A program takes over the search space its thread's last program left
-  // (see takeSpareScratch) and leaves its own behind.
-  Program();
-  ~Program();
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
 
   std::size_t slotCount() const { return 3 * (static_cast<std::size_t>(groupCount) + 1); }
 };
 
-// Instructions a program may hold; a larger pattern is refused.
-inline constexpr std::size_t kMaxProgramSize = 200000;
-// Capture slots the Pike VM may need at once (instructions that take a byte
-// times slots per capture array); a pattern that could need more is refused.
-inline constexpr std::size_t kMaxCaptureSlots = std::size_t{1} << 25;
-
-// Raises RegExpException("pattern too large") past kMaxProgramSize.
+// Raises RegExpException("pattern too large") past kMaxProgramSize (the
+// parser refuses such patterns first, so this only guards).
 void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
 
 // Fill in anchoredStart, prefix and firstBytes from the tree.
-void planStarts(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
+void planStarts(const SyntaxTree& tree, Program& prog);
 // Fill in `required` (after planStarts, which finds the prefix).
 void planRequired(const SyntaxTree& tree, Program& prog);
 // Fill in onePass when the pattern is a sequence without choices.
-void planOnePass(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
+void planOnePass(const SyntaxTree& tree, Program& prog);
 
 // The matchers. Each finds the leftmost match at `from` or later, the one the
 // backtracking order prefers among those that start there, and leaves its
 // capture array (slotCount() slots, -1 where unset) in `caps`. `accelerate`
 // lets a matcher skip to the offsets where a match can start.
-bool pikeSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                 std::vector<std::ptrdiff_t>& caps);
-bool boundedSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+bool boundedSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                    std::vector<std::ptrdiff_t>& caps);
-bool backtrackSearch(Program& prog, std::string_view text, std::size_t from, bool accelerate,
+bool backtrackSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                      std::vector<std::ptrdiff_t>& caps);
-bool onePassSearch(Program& prog, std::string_view text, std::size_t from,
+bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
                    std::vector<std::ptrdiff_t>& caps);
 
 // Searches over up to this many (instruction, offset) pairs go to the
@@ -201,13 +139,6 @@ bool holdsRequired(const Program& prog, std::string_view text, std::size_t from)
 
 // The first offset at `pos` or later where a match may start, or npos.
 std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_t pos);
-
-// Needles up to this length are found with a vector filter on their first
-// and last byte; longer ones with the library's linear search.
-inline constexpr std::size_t kFilteredNeedleLimit = 64;
-
-// The first offset at `from` or later where `needle` (not empty) stands, or npos.
-std::size_t findLiteral(std::string_view text, std::size_t from, std::string_view needle);
 
 // The zero-width tests at offset `pos`. Outside the text counts as a
 // non-word byte.

@@ -3,14 +3,23 @@
 // replacement text) and visit every match.
 #include "patterns/regexp.h"
 
+#include <optional>
+
 #include "patterns/parse.h"
 #include "patterns/prog.h"
+#include "patterns/program_cache.h"
 #include "patterns/strategies.h"
+#include "patterns/thread_space.h"
 
 namespace rak::patterns {
 namespace {
 
-bool searchAutomatic(Program& prog, std::string_view text, std::size_t from,
+// The capture array a matcher leaves its match in, before it becomes spans.
+struct SearchResult {
+  std::vector<std::ptrdiff_t> caps;
+};
+
+bool searchAutomatic(const Program& prog, std::string_view text, std::size_t from,
                      std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   if (prog.onePass.usable) return onePassSearch(prog, text, from, caps);
@@ -24,7 +33,7 @@ bool searchAutomatic(Program& prog, std::string_view text, std::size_t from,
   return pikeSearch(prog, text, from, true, caps);
 }
 
-bool searchBy(Program& prog, Strategy strategy, std::string_view text, std::size_t from,
+bool searchBy(const Program& prog, Strategy strategy, std::string_view text, std::size_t from,
               std::vector<std::ptrdiff_t>& caps) {
   if (prog.hasBackRefs && strategy != Strategy::Automatic)
     return backtrackSearch(prog, text, from, false, caps);
@@ -91,20 +100,37 @@ void expandReplacement(const RegExp& re, std::string_view replacement, std::stri
 
 }  // namespace
 
-RegExp::RegExp(std::string_view pattern, std::string_view attributes) : pattern_(pattern) {
+RegExp::RegExp(std::string_view pattern, std::string_view attributes)
+    : RegExp(Compilation::Shared, pattern, attributes) {}
+
+RegExp::RegExp(Compilation compilation, std::string_view pattern, std::string_view attributes) {
   Attributes parsed = parseAttributes(attributes);
   global_ = parsed.global;
   ignoreCase_ = parsed.ignoreCase;
   multiline_ = parsed.multiline;
-  SyntaxTree tree = parsePattern(pattern, parsed.ignoreCase);
-  program_ = std::make_unique<Program>();
-  compileProgram(tree, parsed, *program_);
+  program_ = compilation == Compilation::Shared ? sharedProgram(pattern, parsed)
+                                                : freshProgram(pattern, parsed);
   matches_.assign(program_->groupCount + 1, regmatch_t{-1, -1});
 }
 
-RegExp::~RegExp() = default;
+RegExp freshRegExp(std::string_view pattern, std::string_view attributes) {
+  return RegExp(RegExp::Compilation::Fresh, pattern, attributes);
+}
+
+RegExp::~RegExp() {
+  trimPikeSpace(kMaxKeptSearchBytes);
+  trimBacktrackSpace(kMaxKeptSearchBytes);
+  SearchResult* result = threadSpace<SearchResult>();
+  if (result != nullptr && capacityBytes(result->caps) > kMaxKeptSearchBytes) *result = {};
+}
+
 RegExp::RegExp(RegExp&&) noexcept = default;
 RegExp& RegExp::operator=(RegExp&&) noexcept = default;
+
+const std::string& RegExp::pattern() const noexcept {
+  static const std::string none;  // a pattern object moved from holds no program
+  return program_ ? program_->pattern : none;
+}
 
 std::size_t RegExp::groupCount() const noexcept {
   return program_ ? static_cast<std::size_t>(program_->groupCount) : 0;
@@ -123,8 +149,11 @@ std::string_view RegExp::matchText(std::size_t index) const noexcept {
 
 bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_t from) {
   re.text_ = text;
-  Program& prog = *re.program_;
-  std::vector<std::ptrdiff_t>& caps = prog.scratch.result;
+  const Program& prog = *re.program_;
+  std::optional<SearchResult> own;  // only once the thread's space is gone
+  SearchResult* result = threadSpace<SearchResult>();
+  if (result == nullptr) result = &own.emplace();
+  std::vector<std::ptrdiff_t>& caps = result->caps;
   bool found = from <= text.size() && searchBy(prog, strategy, text, from, caps);
   setSpans(caps, found, re.matches_);
   return found;

@@ -15,18 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/failure.h"
+#include "patterns/regexp_exception.h"
 
 namespace rak::patterns {
-
-// A bad attribute string or pattern; the message names the first fault.
-class RegExpException : public Exception {
- public:
-  using Exception::Exception;
-  const char* className() const noexcept override {
-    return "rak::patterns::RegExpException";
-  }
-};
 
 // The span of the whole match or of one group; both -1 when the group took
 // no part.
@@ -38,16 +29,20 @@ struct regmatch_t {
 struct Program;  // the compiled form, private to the engine
 enum class Strategy : int;  // patterns/strategies.h
 
+// A pattern object serves one use and is dropped after it. Its compiled
+// program is made once for each pattern and attributes and shared by every
+// pattern object made from them; what a search finds is the object's own.
 class RegExp {
  public:
   // Checks `attributes` ("g", "i", "m", each at most once), then parses and
-  // compiles `pattern`; raises RegExpException.
+  // compiles `pattern` unless it has been compiled before; raises
+  // RegExpException, with the same message every time for the same pattern.
   explicit RegExp(std::string_view pattern, std::string_view attributes = {});
   ~RegExp();
   RegExp(RegExp&&) noexcept;
   RegExp& operator=(RegExp&&) noexcept;
 
-  const std::string& pattern() const noexcept { return pattern_; }
+  const std::string& pattern() const noexcept;
   bool global() const noexcept { return global_; }
   bool ignoreCase() const noexcept { return ignoreCase_; }
   bool multiline() const noexcept { return multiline_; }
@@ -66,12 +61,14 @@ class RegExp {
  private:
   friend bool searchWith(RegExp& re, Strategy strategy, std::string_view text,
                          std::size_t from);
+  friend RegExp freshRegExp(std::string_view pattern, std::string_view attributes);
+  enum class Compilation { Shared, Fresh };
+  RegExp(Compilation compilation, std::string_view pattern, std::string_view attributes);
 
-  std::string pattern_;
   bool global_ = false;
   bool ignoreCase_ = false;
   bool multiline_ = false;
-  std::unique_ptr<Program> program_;
+  std::shared_ptr<const Program> program_;
   std::string_view text_;
   std::vector<regmatch_t> matches_;
 };

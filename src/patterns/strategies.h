@@ -33,4 +33,9 @@ enum class Strategy : int {
 // back-references; for a pattern that has them every strategy runs Backtrack.
 bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_t from);
 
+// A pattern object whose program is compiled afresh, neither taken from the
+// cache of compiled programs nor kept in it: the reference that shared
+// programs are checked against.
+RegExp freshRegExp(std::string_view pattern, std::string_view attributes = {});
+
 }  // namespace rak::patterns

@@ -2,26 +2,40 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/times.h"
+#include "run/examine.h"
 #include "run/output.h"
+#include "run/progress.h"
 #include "run/record.h"
 
 namespace rak::run {
+
+namespace {
+
+// A console message starts on a clean line: a progress line on the same
+// terminal is erased first.
+void tell(ConsoleStream& console, std::string_view message) {
+  clearProgressLine();
+  consoleWrite(console, message);
+}
+
+}  // namespace
 
 void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console) {
   if (fs::pathExists(settings.outputBase)) return;
   try {
     fs::mkdirRecurse(settings.outputBase);
   } catch (const Exception&) {
-    consoleWrite(console, "Exception occured at mkdirRecurse\n");
+    tell(console, "Exception occured at mkdirRecurse\n");
   }
 }
 
-void convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log) {
+RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log) {
   const fs::FileTimes times = fs::readFileTimes(path);
 
   std::optional<fs::File> file;
@@ -29,60 +43,73 @@ void convertRecord(std::string_view path, const RunSettings& settings, ErrorLog&
     file.emplace(path, fs::FileMode::ReadExisting);
   } catch (const Exception&) {
     logRecordOpenError(log, path);
-    return;
+    return {.outcome = RecordOutcome::OpenError};
   }
   RecordBytes record = readRecordBytes(*file);
   file->close();
+  RecordResult result{.bytesRead = record.length};
 
-  const std::optional<std::span<char>> text = recordText(record);
-  if (!text) {
-    logRecordTooShort(log, path);
-    return;
+  const RecordExamination examined = examineRecord(path, record.bytes(), log);
+  result.warnings = examined.warnings;
+  if (examined.outcome != RecordOutcome::Converted) {
+    result.outcome = examined.outcome;
+    return result;
   }
-  const std::string_view textView(text->data(), text->size());
-  if (std::optional<std::string> status = findStatus(textView)) {
-    logRecordStatus(log, path, *status);
-    return;
-  }
-  const RecordHeader header = readHeader(textView);
-  logMissingHeaderValues(log, path, header);
-
-  const std::span<char> body = removeHeaderLines(*text);
-  const std::string_view bodyView(body.data(), body.size());
-  if (bodyLooksLikeHtml(bodyView)) {
-    logRecordHoldsHtml(log, path);
-    return;
-  }
-  writeConvertedFile(outputPath(settings.outputBase, header.url, header.referer), bodyView,
-                     times, log);
+  result.outcome = writeConvertedFile(fs::joinPath(settings.outputBase, examined.outputName),
+                                      {examined.body.data(), examined.body.size()}, times, log);
+  return result;
 }
 
-void writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console) {
-  if (log.text.empty()) return;  // an older log stays untouched
-  const std::string logPath = fs::joinPath(settings.outputBase, kErrorLogName);
+std::string errorLogPath(const RunSettings& settings) {
+  return fs::joinPath(settings.outputBase, kErrorLogName);
+}
+
+bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console) {
+  if (log.text.empty()) return false;  // an older log stays untouched
+  const std::string logPath = errorLogPath(settings);
   std::optional<fs::File> file;
   try {
     file.emplace(logPath, fs::FileMode::CreateOrTruncate);
   } catch (const Exception&) {
-    consoleWrite(console, "LOG File Create Error: " + logPath + "\r\n\n");
-    return;
+    tell(console, "LOG File Create Error: " + logPath + "\r\n\n");
+    return false;
   }
   const std::size_t written = file->write(log.text);
   file->close();
   if (written != log.text.size()) {
-    consoleWrite(console, "LOG File Write Error: " + logPath + "\r\n\n");
+    tell(console, "LOG File Write Error: " + logPath + "\r\n\n");
+    return false;
   }
+  return true;
 }
 
-void runConversion(ConsoleStream& console) {
+namespace {
+
+void runPhases(ConsoleStream& console, Progress& progress) {
   const RunSettings settings = loadSettings();
   ensureOutputFolder(settings, console);
   const std::string targetList = fs::readWholeFile(kTargetListFile);
+  const std::vector<std::string> paths = recordPaths(targetList, settings.recordBase);
+  progress.recordsListed = paths.size();
   ErrorLog log;
-  for (const std::string& path : recordPaths(targetList, settings.recordBase)) {
-    convertRecord(path, settings, log);
+  for (const std::string& path : paths) {
+    showRecordStarting(progress, path);
+    countRecord(progress, convertRecord(path, settings, log));
   }
-  writeErrorLog(log, settings, console);
+  const bool logWritten = writeErrorLog(log, settings, console);
+  showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");
+}
+
+}  // namespace
+
+void runConversion(ConsoleStream& console, bool showProgress) {
+  Progress progress = startProgress(showProgress);
+  try {
+    runPhases(console, progress);
+  } catch (...) {
+    clearProgressLine();  // the top level's report starts on a clean line
+    throw;
+  }
 }
 
 }  // namespace rak::run

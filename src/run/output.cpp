@@ -53,23 +53,24 @@ std::string outputPath(std::string_view outputBase, std::string_view url,
   return fs::joinPath(outputBase, outputName(url, referer));
 }
 
-void writeConvertedFile(std::string_view path, std::string_view body,
-                        const fs::FileTimes& recordTimes, ErrorLog& log) {
+RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
+                                 const fs::FileTimes& recordTimes, ErrorLog& log) {
   std::optional<fs::File> file;
   try {
     file.emplace(path, fs::FileMode::CreateOrTruncate);
   } catch (const Exception&) {
     logOutputOpenError(log, path);
-    return;
+    return RecordOutcome::OutputOpenError;
   }
   const std::size_t written = file->write(body);
   file->close();
   if (written != body.size()) {
     logOutputWriteError(log, path);
     removeIncompleteFile(path);
-    return;
+    return RecordOutcome::OutputWriteError;
   }
   fs::applyFileTimes(path, recordTimes.lastAccessTime, recordTimes.lastWriteTime);
+  return RecordOutcome::Converted;
 }
 
 }  // namespace rak::run

@@ -7,6 +7,7 @@
 
 #include "fs/times.h"
 #include "run/error_log.h"
+#include "run/outcome.h"
 
 namespace rak::run {
 
@@ -28,7 +29,8 @@ std::string outputPath(std::string_view outputBase, std::string_view url,
 // gives it the record's last-access and last-write times. A file that cannot
 // be created, or whose write comes up short, is logged; a short file is
 // removed again and gets no times. A failure to set the times is not caught.
-void writeConvertedFile(std::string_view path, std::string_view body,
+// Converted, OutputOpenError or OutputWriteError.
+RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                         const fs::FileTimes& recordTimes, ErrorLog& log);
 
 }  // namespace rak::run

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "patterns/literal_set.h"
 #include "patterns/regexp.h"
+#include "run/record_keys.h"
 
 namespace rak::run {
 
@@ -51,41 +53,33 @@ std::optional<std::span<char>> recordText(RecordBytes& record) {
 }
 
 std::optional<std::string> findStatus(std::string_view text) {
-  if (patterns::findPattern(text, "STATUS=") < 0) return std::nullopt;
-  std::string_view last;
-  patterns::forEachMatch(text, "STATUS=[^\r\n]+", [&last](std::string_view match) {
-    last = match;
-    return true;
-  });
-  return std::string(last);
+  static const patterns::LiteralSet status = patterns::makeLiteralSet({"STATUS="});
+  KeyMatch match;
+  findLastKeyMatches(text, status, std::span(&match, 1));
+  if (!match.occurs) return std::nullopt;
+  return valueAfterKey(text, match, 0);
 }
 
 std::string headerValue(std::string_view text, std::string_view key) {
-  std::string keyAndEquals = std::string(key) + "=";
-  std::string_view last;
-  patterns::forEachMatch(text, keyAndEquals + "[^\r\n]+", [&last](std::string_view match) {
-    last = match;
-    return true;
-  });
-  if (last.empty()) return {};
-  return patterns::replacePattern(last, keyAndEquals, "");
+  const std::string keyAndEquals = std::string(key) + "=";
+  KeyMatch match;
+  findLastKeyMatches(text, patterns::makeLiteralSet({keyAndEquals}), std::span(&match, 1));
+  return valueAfterKey(text, match, keyAndEquals.size());
 }
 
-RecordHeader readHeader(std::string_view text) {
-  RecordHeader header;
-  header.contentType = headerValue(text, kHeaderKeys[0]);
-  header.lastModified = headerValue(text, kHeaderKeys[1]);
-  header.url = headerValue(text, kHeaderKeys[2]);
-  header.referer = headerValue(text, kHeaderKeys[3]);
-  return header;
-}
+RecordHeader readHeader(std::string_view text) { return findRecordKeys(text).header; }
 
-void logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header) {
+std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path,
+                                   const RecordHeader& header) {
   const std::array<std::string_view, 4> values = {header.contentType, header.lastModified,
                                                   header.url, header.referer};
+  std::size_t warnings = 0;
   for (std::size_t key = 0; key < kHeaderKeys.size(); ++key) {
-    if (values[key].empty()) logMissingHeaderValue(log, path, kHeaderKeys[key]);
+    if (!values[key].empty()) continue;
+    logMissingHeaderValue(log, path, kHeaderKeys[key]);
+    ++warnings;
   }
+  return warnings;
 }
 
 std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern) {

@@ -56,10 +56,13 @@ std::optional<std::string> findStatus(std::string_view text);
 // CR, LF or NUL; empty when there is none.
 std::string headerValue(std::string_view text, std::string_view key);
 
+// The four values of headerValue, from one pass over the text (see
+// record_keys.h, which also gives the status from the same pass).
 RecordHeader readHeader(std::string_view text);
 
-// A warning line for each empty value, in the order of the keys.
-void logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header);
+// A warning line for each empty value, in the order of the keys; the number
+// of lines written.
+std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header);
 
 // Removes the first match of `pattern` from `text`, as replacePattern with an
 // empty replacement does, but in place: the bytes before the match move

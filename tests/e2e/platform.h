@@ -84,4 +84,23 @@ std::string faultReportText(Fault fault);
 // The system's text for the code a name holding NUL is refused with.
 std::string invalidNameText();
 
+// ---- standard error on something other than a file
+
+struct CapturedRun {
+  int status = -1;        // as runProcess gives it
+  std::string received;   // every byte that came through the pipe or the terminal
+};
+
+// Like runProcess, with standard error on a pipe instead of a file; nullopt
+// where the platform cannot set that up.
+std::optional<CapturedRun> runWithStandardErrorOnPipe(const ProcessRun& run);
+
+// Like runProcess, with standard error on a new pseudo-terminal `columns`
+// wide (and, with `outputToo`, standard output on it as well instead of the
+// file). The terminal is the process's controlling terminal, with the process
+// in its foreground, and is set raw, so its bytes arrive exactly as written.
+// nullopt where the platform has no pseudo-terminals.
+std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned short columns,
+                                               bool outputToo);
+
 }  // namespace rak::e2e

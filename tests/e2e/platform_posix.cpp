@@ -1,8 +1,10 @@
 // The POSIX side of the suite's platform needs.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,8 +38,17 @@ std::int64_t toMillis(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
 }
 
-// The standard output the child takes: a file opened here, or `pipeWriteEnd`.
-int openStandardOutput(const ProcessRun& run, int pipeWriteEnd) {
+// Descriptors the child takes in place of the files the run names; -1: the file.
+struct ChildStreams {
+  int out = -1;
+  int err = -1;
+  bool errIsControllingTerminal = false;  // a new session, in the terminal's foreground
+};
+
+// The standard output the child takes: the stream given, a file opened here,
+// the full device, or `pipeWriteEnd`.
+int openStandardOutput(const ProcessRun& run, ChildStreams streams, int pipeWriteEnd) {
+  if (streams.out >= 0) return streams.out;
   switch (run.stdoutTo) {
     case StandardOutput::File: break;
     case StandardOutput::FullDevice: return open("/dev/full", O_WRONLY);
@@ -47,10 +58,15 @@ int openStandardOutput(const ProcessRun& run, int pipeWriteEnd) {
 }
 
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] void becomeProgram(const ProcessRun& run, char* const* argv, int pipeWriteEnd) {
+[[noreturn]] void becomeProgram(const ProcessRun& run, char* const* argv, ChildStreams streams,
+                                int pipeWriteEnd) {
   int in = open("/dev/null", O_RDONLY);
-  int out = openStandardOutput(run, pipeWriteEnd);
-  int err = open(run.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int out = openStandardOutput(run, streams, pipeWriteEnd);
+  int err = streams.err >= 0 ? streams.err
+                             : open(run.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (streams.errIsControllingTerminal && (setsid() < 0 || ioctl(err, TIOCSCTTY, 0) != 0)) {
+    _exit(126);
+  }
   if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
       chdir(run.workFolder.c_str()) != 0) {
     _exit(126);
@@ -67,17 +83,8 @@ int openStandardOutput(const ProcessRun& run, int pipeWriteEnd) {
   _exit(127);
 }
 
-}  // namespace
-
-std::filesystem::path makeFreshFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rakconv-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error(std::string("cannot make a temporary folder: ") + std::strerror(errno));
-  }
-  return pattern;
-}
-
-int runProcess(const ProcessRun& run) {
+// Starts the program; its process id, or -1.
+pid_t startProcess(const ProcessRun& run, ChildStreams streams) {
   std::vector<std::string> words{run.program};
   words.insert(words.end(), run.arguments.begin(), run.arguments.end());
   std::vector<char*> argv;
@@ -91,10 +98,13 @@ int runProcess(const ProcessRun& run) {
     close(pipeEnds[0]);
   }
   pid_t child = fork();
-  if (child == 0) becomeProgram(run, argv.data(), pipeEnds[1]);
+  if (child == 0) becomeProgram(run, argv.data(), streams, pipeEnds[1]);
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-  if (child < 0) return -1;
+  return child;
+}
 
+int waitForProcess(pid_t child) {
+  if (child < 0) return -1;
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -103,6 +113,35 @@ int runProcess(const ProcessRun& run) {
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
+
+// Everything `fd` gives until its other end is closed: the end of a pipe, or
+// EIO once no process holds a terminal's other side any more.
+std::string readToTheEnd(int fd) {
+  std::string bytes;
+  char block[4096];
+  for (;;) {
+    const ssize_t count = read(fd, block, sizeof block);
+    if (count > 0) {
+      bytes.append(block, static_cast<std::size_t>(count));
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return bytes;
+    }
+  }
+}
+
+}  // namespace
+
+std::filesystem::path makeFreshFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "rakconv-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error(std::string("cannot make a temporary folder: ") + std::strerror(errno));
+  }
+  return pattern;
+}
+
+int runProcess(const ProcessRun& run) { return waitForProcess(startProcess(run, {})); }
 
 std::filesystem::path nativePath(const std::string& bytes) { return std::filesystem::path(bytes); }
 std::string pathBytes(const std::filesystem::path& path) { return path.generic_string(); }
@@ -155,5 +194,45 @@ std::string faultReportText(Fault fault) {
 std::string noSuchEntryText() { return std::strerror(ENOENT); }
 std::string invalidArgumentText() { return std::strerror(EINVAL); }
 std::string invalidNameText() { return std::strerror(EINVAL); }
+
+std::optional<CapturedRun> runWithStandardErrorOnPipe(const ProcessRun& run) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t child = startProcess(run, {.err = ends[1]});
+  close(ends[1]);
+  CapturedRun captured;
+  captured.received = readToTheEnd(ends[0]);
+  close(ends[0]);
+  captured.status = waitForProcess(child);
+  return captured;
+}
+
+std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned short columns,
+                                               bool outputToo) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return std::nullopt;
+  const char* slaveName = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  const int slave = slaveName ? open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  termios settings{};
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  if (slave < 0 || tcgetattr(slave, &settings) != 0) {
+    if (slave >= 0) close(slave);
+    close(master);
+    return std::nullopt;
+  }
+  cfmakeraw(&settings);
+  tcsetattr(slave, TCSANOW, &settings);
+  ioctl(slave, TIOCSWINSZ, &size);
+  const pid_t child = startProcess(
+      run, {.out = outputToo ? slave : -1, .err = slave, .errIsControllingTerminal = true});
+  close(slave);
+  CapturedRun captured;
+  captured.received = readToTheEnd(master);
+  close(master);
+  captured.status = waitForProcess(child);
+  return captured;
+}
 
 }  // namespace rak::e2e

@@ -7,8 +7,10 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/os.h"
 #include "fs/path.h"
 #include "fs_fixture.h"
+#include "fs_platform.h"
 
 namespace rak::fs {
 namespace {
@@ -44,30 +46,30 @@ TEST_F(ReadWholeFile, EmptyFileGivesEmptyBytes) {
   EXPECT_EQ(readWholeFile(at("empty")), "");
 }
 
-TEST_F(ReadWholeFile, WindowsStyleNamesReachTheFile) {
-  stdfs::create_directories(at("drives/c/cache"));
-  writeFile(at("drives/c/cache/a.dat"), "drive");
+TEST_F(ReadWholeFile, RelativeNamesWithEitherSeparatorReachTheFile) {
   writeFile(at("local.txt"), "here");
-  EXPECT_EQ(readWholeFile("C:\\cache\\a.dat"), "drive");
   EXPECT_EQ(readWholeFile(".\\local.txt"), "here");
   EXPECT_EQ(readWholeFile("./local.txt"), "here");
 }
 
 TEST_F(ReadWholeFile, FailuresNameTheStepTheFileAndTheSystemText) {
+  using testing::Failure;
   stdfs::create_directory(at("folder"));
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"./target.txt", "Cannot open file to read: ./target.txt: No such file or directory"},
-      {at("folder"), "Cannot open file to read: " + at("folder") + ": Is a directory"},
-      {"Q:\\x", "Cannot open file to read: Q:\\x: No such file or directory"},
+  const std::vector<std::pair<std::string, Failure>> cases = {
+      {"./target.txt", Failure::NoSuchFile},
+      {at("folder"), Failure::IsAFolder},
+      {"Q:\\x", Failure::FileOnNoSuchDrive},
   };
-  for (const auto& [name, message] : cases) {
+  for (const auto& [name, failure] : cases) {
+    const os::ErrorCode code = testing::expectedCode(failure);
+    const std::string message = "Cannot open file to read: " + name + ": " + os::errorText(code);
     try {
       readWholeFile(name);
       ADD_FAILURE() << name << " was read";
     } catch (const FileException& e) {
       EXPECT_EQ(e.message(), message);
       EXPECT_EQ(e.reportText(), "rak::fs::FileException: " + message);
-      EXPECT_NE(e.systemCode(), 0);
+      EXPECT_EQ(e.systemCode(), code);
     }
   }
 }
@@ -163,12 +165,6 @@ TEST_F(FileStream, WritesAndTruncates) {
     EXPECT_EQ(file.position(), 5);
   }
   EXPECT_EQ(contents(at("out")), std::string("a\0bcd", 5));
-}
-
-TEST_F(FileStream, CreatesNewFilesThroughWindowsStyleNames) {
-  stdfs::create_directories(at("drives/e/out"));
-  File("E:\\out\\new.txt", FileMode::CreateOrTruncate).write("new");
-  EXPECT_EQ(contents(at("drives/e/out/new.txt")), "new");
 }
 
 TEST_F(FileStream, OpenFailuresRaiseOpenExceptionWithTheName) {

@@ -1,18 +1,25 @@
-// pathExists and mkdirRecurse on real folders; drive letters resolve inside
-// the test's own folder.
+// pathExists, mkdirRecurse and removeFile on real folders.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "fs/failures.h"
+#include "fs/os.h"
 #include "fs/path.h"
 #include "fs_fixture.h"
+#include "fs_platform.h"
 
 namespace rak::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
+using testing::Failure;
+
+// "<name>: <system text>" for the code the platform gives for `failure`.
+std::string failureMessage(const std::string& name, Failure failure) {
+  return name + ": " + os::errorText(testing::expectedCode(failure));
+}
 
 using PathExists = FsTest;
 
@@ -32,13 +39,6 @@ TEST_F(PathExists, RaisesForAByteThatIsNotUtf8) {
   EXPECT_THROW(pathExists("\x83"), UtfException);
 }
 
-TEST_F(PathExists, FindsDrivesUnderTheDrivesRoot) {
-  stdfs::create_directories(at("drives/d/cache"));
-  EXPECT_TRUE(pathExists("D:\\cache"));
-  EXPECT_TRUE(pathExists("d:"));
-  EXPECT_FALSE(pathExists("E:\\"));
-}
-
 using MkdirRecurse = FsTest;
 
 TEST_F(MkdirRecurse, CreatesOneFolderUnderTheCurrentOne) {
@@ -47,9 +47,6 @@ TEST_F(MkdirRecurse, CreatesOneFolderUnderTheCurrentOne) {
 }
 
 TEST_F(MkdirRecurse, CreatesMissingParentsOutermostFirst) {
-  stdfs::create_directories(at("drives/d"));
-  mkdirRecurse("D:\\conv\\sub");
-  EXPECT_TRUE(stdfs::is_directory(at("drives/d/conv/sub")));
   mkdirRecurse(at("a/b\\c"));
   EXPECT_TRUE(stdfs::is_directory(at("a/b/c")));
 }
@@ -59,7 +56,7 @@ TEST_F(MkdirRecurse, MissingDriveRaisesWithItsRootAndCreatesNothing) {
     mkdirRecurse("X:\\a\\b");
     ADD_FAILURE() << "created";
   } catch (const FileException& e) {
-    EXPECT_EQ(e.message(), "X:\\: No such file or directory");
+    EXPECT_EQ(e.message(), failureMessage("X:\\", Failure::NoSuchDrive));
   }
   EXPECT_TRUE(folderIsEmpty());
 }
@@ -73,14 +70,14 @@ TEST_F(MkdirRecurse, NameEndingInAColonFailsInsteadOfClimbingForever) {
 }
 
 TEST_F(MkdirRecurse, TrailingBackslashCreatesTheFolderThenFindsItThere) {
-  stdfs::create_directories(at("drives/d"));
+  const std::string path = at("conv") + "\\";
   try {
-    mkdirRecurse("D:\\conv\\");
+    mkdirRecurse(path);
     ADD_FAILURE() << "no failure";
   } catch (const FileException& e) {
-    EXPECT_EQ(e.message(), "D:\\conv\\: File exists");
+    EXPECT_EQ(e.message(), failureMessage(path, Failure::AlreadyExists));
   }
-  EXPECT_TRUE(stdfs::is_directory(at("drives/d/conv")));
+  EXPECT_TRUE(stdfs::is_directory(at("conv")));
 }
 
 TEST_F(MkdirRecurse, ExistingFolderRaises) {
@@ -94,7 +91,7 @@ TEST_F(MkdirRecurse, ParentThatIsAFileRaisesWhenCreatingThePath) {
     mkdirRecurse(at("file\\sub"));
     ADD_FAILURE() << "created";
   } catch (const FileException& e) {
-    EXPECT_EQ(e.message(), at("file\\sub") + ": Not a directory");
+    EXPECT_EQ(e.message(), failureMessage(at("file\\sub"), Failure::ParentIsAFile));
   }
   EXPECT_TRUE(stdfs::is_regular_file(at("file")));
 }

@@ -11,9 +11,18 @@
 #include <string_view>
 
 #include "fs/names.h"
-#include "fs/posix_name.h"
+#include "fs_platform.h"
 
 namespace rak::fs {
+
+// A UTF-8 name as the platform's path type (Windows paths are UTF-16), and back.
+inline std::filesystem::path nativePath(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string utf8Name(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
 
 class FsTest : public ::testing::Test {
  protected:
@@ -25,29 +34,31 @@ class FsTest : public ::testing::Test {
     } while (!std::filesystem::create_directory(root_));
     savedFolder_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
-    savedDrivesRoot_ = drivesRoot();
-    setDrivesRootForTesting(at("drives"));
+    testing::redirectDrives(at("drives"));
   }
 
   void TearDown() override {
-    setDrivesRootForTesting(savedDrivesRoot_);
+    testing::restoreDrives();
     std::filesystem::current_path(savedFolder_);
     std::error_code ignored;
     std::filesystem::permissions(root_, std::filesystem::perms::all, ignored);
     std::filesystem::remove_all(root_, ignored);
   }
 
-  // The full name of an entry inside the test's folder.
-  std::string at(std::string_view name) const { return (root_ / name).string(); }
+  // The full name of an entry inside the test's folder; `name` may be any
+  // bytes, including those of a name that is not valid UTF-8.
+  std::string at(std::string_view name) const {
+    return utf8Name(root_ / "") + std::string(name);
+  }
 
   void writeFile(const std::string& name, std::string_view bytes) const {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(nativePath(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << name;
   }
 
   std::string contents(const std::string& name) const {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(nativePath(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
@@ -63,7 +74,6 @@ class FsTest : public ::testing::Test {
 
  private:
   std::filesystem::path savedFolder_;
-  std::string savedDrivesRoot_;
 };
 
 }  // namespace rak::fs

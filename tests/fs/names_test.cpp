@@ -1,8 +1,7 @@
 // Names: UTF-8 checking, the NUL refusal, joinPath, the parent rule and the
-// POSIX form of Windows-style names.
+// failure of a name that has no form the system takes.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,8 +9,8 @@
 #include "fs/failures.h"
 #include "fs/file.h"
 #include "fs/names.h"
+#include "fs/os.h"
 #include "fs/path.h"
-#include "fs/posix_name.h"
 #include "fs/times.h"
 #include "fs_fixture.h"
 
@@ -117,29 +116,6 @@ TEST(ParentPath, StopsAtDrivesAndRoots) {
   for (const auto& [path, parent] : cases) EXPECT_EQ(parentPath(path), parent) << path;
 }
 
-TEST(PosixName, MapsDriveLettersAndBackslashesOnly) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"C:\\cache\\a.dat", "/mnt/c/cache/a.dat"},
-      {"c:/cache", "/mnt/c/cache"},
-      {"C:x", "/mnt/c/x"},
-      {"C:", "/mnt/c"},
-      {"z:\\", "/mnt/z/"},
-      {".\\out", "./out"},
-      {"./target.txt", "./target.txt"},
-      {"\\sub\\0001.dat", "/sub/0001.dat"},
-      {"host:81_dir_a.jpg", "host:81_dir_a.jpg"},  // only a letter makes a drive
-      {"1:x", "1:x"},
-      {"ab:c\\d", "ab:c/d"},
-      {"a\\b:c\\C:d", "a/b:c/C:d"},  // a drive only at the start
-      {"", ""},
-  };
-  for (const auto& [name, mapped] : cases) EXPECT_EQ(posixName(name, "/mnt"), mapped) << name;
-}
-
-TEST(PosixName, DrivesAreFoundUnderTheConfiguredFolder) {
-  EXPECT_EQ(drivesRoot(), RAK_DRIVES_ROOT);
-}
-
 // Each service that takes a name, called on `name`.
 const std::vector<std::pair<const char*, std::function<void(const std::string&)>>>&
 servicesTakingNames() {
@@ -166,11 +142,11 @@ TEST_F(NameRefusal, BadUtf8RaisesBeforeTheSystemIsAsked) {
     EXPECT_THROW(call(at("new\x83")), UtfException);
     EXPECT_THROW(call(at("\xC3\xA9\xC3")), UtfException);  // cut short after a real file's name
   }
-  std::filesystem::remove(at("\xC3\xA9"));
+  std::filesystem::remove(nativePath(at("\xC3\xA9")));
   EXPECT_TRUE(folderIsEmpty());
 }
 
-TEST_F(NameRefusal, NulRaisesFileExceptionWithInvalidArgument) {
+TEST_F(NameRefusal, NulRaisesFileExceptionWithTheSystemsInvalidNameText) {
   writeFile(at("real"), "x");
   const std::string name = at("real") + std::string("\0.tmp", 5);
   for (const auto& [service, call] : servicesTakingNames()) {
@@ -179,11 +155,26 @@ TEST_F(NameRefusal, NulRaisesFileExceptionWithInvalidArgument) {
       call(name);
       ADD_FAILURE() << "accepted";
     } catch (const FileException& e) {
-      EXPECT_EQ(e.message(), name + ": Invalid argument");
-      EXPECT_EQ(e.systemCode(), EINVAL);
+      EXPECT_EQ(e.message(), name + ": " + os::errorText(os::invalidNameCode()));
+      EXPECT_EQ(e.systemCode(), os::invalidNameCode());
     }
   }
   EXPECT_EQ(contents(at("real")), "x");  // the shorter name was not opened for writing
+}
+
+// The failure a primitive raises for a name with no form in the system's code
+// page is a plain Exception, not one of the file services' own.
+TEST(NameConversion, FailureIsAPlainExceptionWithTheSystemText) {
+  const os::ErrorCode code = os::invalidNameCode();
+  try {
+    os::raiseConversionFailure(code);
+  } catch (const FileException&) {
+    ADD_FAILURE() << "a FileException";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.className(), "rak::Exception");
+    EXPECT_EQ(e.message(), "Couldn't convert string: " + os::errorText(code));
+    EXPECT_EQ(e.reportText(), "rak::Exception: Couldn't convert string: " + os::errorText(code));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // File times: the millisecond conversions and reading and setting real times.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,8 +11,10 @@
 #include "fs/failures.h"
 #include "fs/file.h"
 #include "fs/times.h"
+#include "fs/os.h"
 #include "fs/unix_time.h"
 #include "fs_fixture.h"
+#include "fs_platform.h"
 
 namespace rak::fs {
 namespace {
@@ -88,35 +88,28 @@ TEST(UnixTimeConversion, MillisSplitIntoSecondsAndANonNegativeRemainder) {
   }
 }
 
-// Sets a file's times to the nanosecond, bypassing the services.
-void setNanosecondTimes(const std::string& name, timespec access, timespec write) {
-  const timespec times[2] = {access, write};
-  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0) << name;
-}
+using testing::nanoTimes;
+using testing::setNanoTimes;
 
-struct stat statOf(const std::string& name) {
-  struct stat status {};
-  EXPECT_EQ(::stat(name.c_str(), &status), 0) << name;
-  return status;
-}
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 using FileTimesOnDisk = FsTest;
 
 TEST_F(FileTimesOnDisk, CopyingTimesTruncatesToTheMillisecond) {
   writeFile(at("record.dat"), "record");
   writeFile(at("converted"), "body");
-  setNanosecondTimes(at("record.dat"), {1234567890, 987654321}, {-86400, 123999999});
+  // Sub-millisecond digits as fine as every platform keeps them (100 ns).
+  setNanoTimes(at("record.dat"), {1234567890 * kNanosPerSecond + 987654300,
+                                  -86400 * kNanosPerSecond + 123999900});
 
   const FileTimes times = readFileTimes(at("record.dat"));
   EXPECT_EQ(times.lastAccessTime, 1234567890987);
   EXPECT_EQ(times.lastWriteTime, -86400000 + 123);
 
   applyFileTimes(at("converted"), times.lastAccessTime, times.lastWriteTime);
-  const struct stat copied = statOf(at("converted"));
-  EXPECT_EQ(copied.st_atim.tv_sec, 1234567890);
-  EXPECT_EQ(copied.st_atim.tv_nsec, 987000000);
-  EXPECT_EQ(copied.st_mtim.tv_sec, -86400);
-  EXPECT_EQ(copied.st_mtim.tv_nsec, 123000000);
+  const testing::NanoTimes copied = nanoTimes(at("converted"));
+  EXPECT_EQ(copied.lastAccess, 1234567890 * kNanosPerSecond + 987000000);
+  EXPECT_EQ(copied.lastWrite, -86400 * kNanosPerSecond + 123000000);
   EXPECT_EQ(readFileTimes(at("converted")).lastWriteTime, times.lastWriteTime);
 }
 
@@ -124,7 +117,12 @@ TEST_F(FileTimesOnDisk, ApplyingLeavesTheCreationTimeAlone) {
   writeFile(at("f"), "x");
   const std::int64_t created = readFileTimes(at("f")).creationTime;
   applyFileTimes(at("f"), 0, 0);
-  EXPECT_EQ(readFileTimes(at("f")).creationTime, created);
+  const FileTimes after = readFileTimes(at("f"));
+  if (testing::creationTimeFollowsLastWrite()) {
+    EXPECT_EQ(after.creationTime, after.lastWriteTime);
+  } else {
+    EXPECT_EQ(after.creationTime, created);
+  }
 }
 
 TEST_F(FileTimesOnDisk, AnUnknownTimeIsLeftAsItWas) {
@@ -138,7 +136,7 @@ TEST_F(FileTimesOnDisk, AnUnknownTimeIsLeftAsItWas) {
 
 TEST_F(FileTimesOnDisk, FolderHasTimesToo) {
   std::filesystem::create_directory(at("folder"));
-  setNanosecondTimes(at("folder"), {100, 0}, {200, 5000000});
+  setNanoTimes(at("folder"), {100 * kNanosPerSecond, 200 * kNanosPerSecond + 5000000});
   const FileTimes times = readFileTimes(at("folder"));
   EXPECT_EQ(times.lastAccessTime, 100000);
   EXPECT_EQ(times.lastWriteTime, 200005);
@@ -147,12 +145,17 @@ TEST_F(FileTimesOnDisk, FolderHasTimesToo) {
 TEST_F(FileTimesOnDisk, FailuresNameTheFileAndTheSystemText) {
   std::filesystem::create_directory(at("folder"));
   const std::string missing = at("missing.dat");
+  const auto text = [](testing::Failure failure) {
+    return os::errorText(testing::expectedCode(failure));
+  };
+  const std::string noSuchFile = text(testing::Failure::NoSuchFile);
   const std::vector<std::pair<std::function<void()>, std::string>> cases = {
-      {[&] { readFileTimes(missing); }, missing + ": No such file or directory"},
+      {[&] { readFileTimes(missing); }, missing + ": " + noSuchFile},
       {[&] { applyFileTimes(missing, 0, 0); },
-       "Cannot open file to set times: " + missing + ": No such file or directory"},
+       "Cannot open file to set times: " + missing + ": " + noSuchFile},
       {[&] { applyFileTimes(at("folder"), 0, 0); },
-       "Cannot open file to set times: " + at("folder") + ": Is a directory"},
+       "Cannot open file to set times: " + at("folder") + ": " +
+           text(testing::Failure::IsAFolder)},
   };
   for (const auto& [call, message] : cases) {
     try {
@@ -163,6 +166,31 @@ TEST_F(FileTimesOnDisk, FailuresNameTheFileAndTheSystemText) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A name with wildcards that is not itself there gives the times of the entry
+// that matches it; the platforms order several matches differently.
+TEST_F(FileTimesOnDisk, AWildcardNameGivesTheTimesOfTheEntryItMatches) {
+  writeFile(at("only.dat"), "x");
+  writeFile(at("other.txt"), "x");
+  setNanoTimes(at("only.dat"), {3000 * kNanosPerSecond, 4000 * kNanosPerSecond});
+  setNanoTimes(at("other.txt"), {5000 * kNanosPerSecond, 6000 * kNanosPerSecond});
+  for (const char* pattern : {"*.dat", "onl?.dat", "o*y.d?t", "only.dat*"}) {
+    SCOPED_TRACE(pattern);
+    const FileTimes times = readFileTimes(at(pattern));
+    EXPECT_EQ(times.lastAccessTime, 3000000);
+    EXPECT_EQ(times.lastWriteTime, 4000000);
+  }
+  for (const char* pattern : {"*.png", "?.dat", "only?.dat"}) {
+    SCOPED_TRACE(pattern);
+    try {
+      readFileTimes(at(pattern));
+      ADD_FAILURE() << "found";
+    } catch (const FileException& e) {
+      EXPECT_EQ(e.message(), at(pattern) + ": " +
+                                 os::errorText(testing::expectedCode(testing::Failure::NoSuchFile)));
+    }
+  }
 }
 
 }  // namespace

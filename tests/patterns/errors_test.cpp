@@ -2,9 +2,13 @@
 // the first fault found: the attributes first, then the pattern left to right.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <string_view>
 
+#include "patterns/parse.h"
+#include "patterns/prog.h"
 #include "patterns/regexp.h"
 #include "span_helpers.h"
 
@@ -128,6 +132,108 @@ TEST(PatternErrors, NestingAndSizeHaveLimits) {
   for (int k = 0; k < 3000; ++k) groups += "(a)";
   EXPECT_EQ(messageOf(groups + "[ab]{20000}", ""), "pattern too large");
   EXPECT_EQ(messageOf(groups, ""), "(compiled)");
+}
+
+// The pieces one after the other.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+
+// Patterns of megabytes: one too large for a program is refused before a
+// tree is built for it, yet the first fault of the pattern still wins, and
+// a pattern whose program fits, however long, still compiles.
+TEST(PatternErrors, LargePatternsGetTheVerdictOfTheirProgram) {
+  const std::string megabytes(10'000'000, 'a');
+  const std::string aMegabyte(1'000'000, 'a');
+  const std::string bees(300'000, 'b');
+  const std::string longGroup = joined({"(", bees, ")"});
+  const struct {
+    std::string pattern;
+    std::string_view message;
+  } cases[] = {
+      {megabytes, "pattern too large"},
+      {joined({aMegabyte, "("}), "')' expected"},
+      {joined({aMegabyte, ")"}), "unmatched ')'"},
+      {joined({aMegabyte, "[z-a]"}), "inverted range in character class"},
+      {joined({aMegabyte, "\\c1"}), "letter expected following \\c"},
+      {joined({aMegabyte, "|x"}), "pattern too large"},
+      {joined({"x|", aMegabyte}), "pattern too large"},
+      {longGroup, "pattern too large"},
+      {joined({std::string(200, '('), longGroup, std::string(200, ')')}), "pattern too large"},
+      {joined({longGroup, "?"}), "pattern too large"},
+      // "{0}" drops the group whole, so its program is three instructions.
+      {joined({longGroup, "{0}"}), "(compiled)"},
+      {joined({longGroup, "{0,0}?c"}), "(compiled)"},
+      {joined({"((a)", bees, "){0}\\2"}), "(compiled)"},
+      // The limit is 200000 instructions: the pattern's and three around it.
+      {std::string(199'997, 'a'), "(compiled)"},
+      {std::string(199'998, 'a'), "pattern too large"},
+      {"a{199997}", "(compiled)"},
+      {"a{199998}", "pattern too large"},
+      {"(a{99998})", "(compiled)"},
+      {"(a{99998}){2}", "pattern too large"},
+      {joined({"x*", std::string(199'994, 'a')}), "(compiled)"},
+      {joined({"x*", std::string(199'995, 'a')}), "pattern too large"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(messageOf(c.pattern, ""), c.message)
+        << testing::visible(c.pattern.substr(0, 20)) << "... (" << c.pattern.size() << " bytes)";
+}
+
+// The parser refuses a pattern by its count of the program's instructions,
+// so that count must be the compiler's, exactly: a count too high would
+// refuse patterns that fit. Random patterns with every construct and counts
+// up to a few hundred.
+std::string randomPattern(std::mt19937& random, int depth) {
+  static const char* const atoms[] = {"a", "[ab]", ".", "^", "$", "\\b", "\\B", "\\d", "x"};
+  static const char* const repeats[] = {"", "", "*", "+", "?", "{0}", "{1}", "{3}", "{2,5}",
+                                        "{0,}", "{4,}", "*?", "{2,3}?", "{0,1}"};
+  std::string out;
+  const int items = static_cast<int>(random() % 4);
+  for (int k = 0; k < items; ++k) {
+    if (depth < 3 && random() % 4 == 0) {
+      out.push_back('(');
+      out += randomPattern(random, depth + 1);
+      out.push_back(')');
+    } else {
+      out += atoms[random() % std::size(atoms)];
+    }
+    out += repeats[random() % std::size(repeats)];
+    if (random() % 8 == 0) {
+      out.push_back('{');
+      out += std::to_string(random() % 300);
+      out.push_back('}');
+    }
+  }
+  if (random() % 4 == 0) {
+    out.push_back('|');
+    out += randomPattern(random, depth + 1);
+  }
+  return out;
+}
+
+TEST(PatternSize, TheParserCountsEveryInstructionTheCompilerEmits) {
+  std::mt19937 random(200000);
+  int compiled = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const std::string pattern = randomPattern(random, 0);
+    Attributes attributes;
+    attributes.ignoreCase = k % 3 == 1;
+    attributes.multiline = k % 3 == 2;
+    SyntaxTree tree;
+    try {
+      tree = parsePattern(pattern, attributes);
+    } catch (const RegExpException&) {
+      continue;  // too large: the other tests hold the edge
+    }
+    Program program;
+    compileProgram(tree, attributes, program);
+    ASSERT_EQ(tree.programSize, program.insts.size()) << pattern;
+    ++compiled;
+  }
+  EXPECT_GT(compiled, 3000);
 }
 
 TEST(PatternErrors, AreRegExpExceptions) {

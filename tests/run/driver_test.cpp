@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -12,7 +9,8 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "pipe_capture.h"
+#include "driver_fixture.h"
+#include "fs_platform.h"
 #include "temp_folder.h"
 
 namespace rak::run {
@@ -21,27 +19,6 @@ namespace {
 using namespace std::string_literals;
 using testing::readFile;
 using testing::writeFile;
-
-class DriverTest : public testing::TempFolderTest {
- protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    pipe_ = testing::openPipe();
-    openConsole(*console_, pipe_.writeEnd);
-  }
-  void TearDown() override {
-    testing::closePipe(pipe_);
-    TempFolderTest::TearDown();
-  }
-
-  std::string consoleBytes() {
-    consoleFlush(*console_);
-    return testing::drain(pipe_);
-  }
-
-  testing::Pipe pipe_;
-  std::unique_ptr<ConsoleStream> console_ = std::make_unique<ConsoleStream>();
-};
 
 // ---- the output folder
 
@@ -69,7 +46,7 @@ TEST_F(DriverTest, AFailedCreationIsToldAndTheRunGoesOn) {
 
 TEST_F(DriverTest, TheLogIsWrittenWhole) {
   std::filesystem::create_directory("out");
-  writeErrorLog({"EROOR: [a] RAK File Open Error\r\n"}, {"", ".\\out"}, *console_);
+  EXPECT_TRUE(writeErrorLog({"EROOR: [a] RAK File Open Error\r\n"}, {"", ".\\out"}, *console_));
   EXPECT_EQ(readFile("out/errorlog.txt"), "EROOR: [a] RAK File Open Error\r\n");
   EXPECT_EQ(consoleBytes(), "");
 }
@@ -77,29 +54,14 @@ TEST_F(DriverTest, TheLogIsWrittenWhole) {
 TEST_F(DriverTest, AnEmptyLogLeavesAnOlderOneAlone) {
   std::filesystem::create_directory("out");
   writeFile("out/errorlog.txt", "older");
-  writeErrorLog({}, {"", ".\\out"}, *console_);
+  EXPECT_FALSE(writeErrorLog({}, {"", ".\\out"}, *console_));
   EXPECT_EQ(readFile("out/errorlog.txt"), "older");
 }
 
 TEST_F(DriverTest, ALogThatCannotBeCreatedIsTold) {
-  writeErrorLog({"x\r\n"}, {"", ".\\missing"}, *console_);
+  EXPECT_FALSE(writeErrorLog({"x\r\n"}, {"", ".\\missing"}, *console_));
   EXPECT_FALSE(std::filesystem::exists("missing"));
   EXPECT_EQ(consoleBytes(), "LOG File Create Error: .\\missing\\errorlog.txt\r\r\n\r\n");
-}
-
-// A file-size limit makes the write come up short, as a full disk does.
-TEST_F(DriverTest, ALogWriteThatComesUpShortIsTold) {
-  std::filesystem::create_directory("out");
-  rlimit previous{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = previous;
-  limited.rlim_cur = 10;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  writeErrorLog({std::string(100, 'x')}, {"", "out"}, *console_);
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(consoleBytes(), "LOG File Write Error: out\\errorlog.txt\r\r\n\r\n");
 }
 
 // ---- one record
@@ -114,6 +76,8 @@ struct RecordCase {
   std::string log;         // "[P]" stands for the record path
   std::string outputName;  // the one file expected in the output folder; "" for none
   std::string output;      // its bytes
+  RecordOutcome outcome = RecordOutcome::Converted;
+  std::size_t warnings = 0;
 };
 
 class ConvertRecordTest : public DriverTest, public ::testing::WithParamInterface<RecordCase> {};
@@ -138,8 +102,11 @@ TEST_P(ConvertRecordTest, LogsAndWrites) {
   std::filesystem::create_directory("out");
   writeFile("record.dat", c.file);
   ErrorLog log;
-  convertRecord("record.dat", {"", "out"}, log);
+  const RecordResult result = convertRecord("record.dat", {"", "out"}, log);
   EXPECT_EQ(log.text, withPath(c.log, "record.dat"));
+  EXPECT_EQ(result.outcome, c.outcome);
+  EXPECT_EQ(result.warnings, c.warnings);
+  EXPECT_EQ(result.bytesRead, c.file.size());
   if (c.outputName.empty()) {
     EXPECT_EQ(folderEntries("out"), std::vector<std::string>{});
   } else {
@@ -153,28 +120,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RecordCase{"Accepted", "\x01\x02\x03\x04" + kHeader + "\x89PNG\r\n\x1a\n\0\0"s, "",
                    "h_d_f.png", "\x89PNG\r\n\x1a\n\0\0"s},
-        RecordCase{"TooShort", "abc", "ERROR: [P] RAK File Too Short\r\n", "", ""},
+        RecordCase{"TooShort", "abc", "ERROR: [P] RAK File Too Short\r\n", "", "",
+                   RecordOutcome::TooShort},
         RecordCase{"OnlyThePrefix", "abcd",
                    "WARNING: [P] RAK Contains No ContentType\r\n"
                    "WARNING: [P] RAK Contains No LastModified\r\n"
                    "WARNING: [P] RAK Contains No URL\r\n"
                    "WARNING: [P] RAK Contains No Referer\r\n",
-                   "__", ""},
+                   "__", "", RecordOutcome::Converted, 4},
         RecordCase{"ShortBody", "abcd" + kHeader + "GIF89", "", "h_d_f.png", "GIF89"},
         RecordCase{"ShortHtmlBody", "abcd" + kHeader + "<html>",
-                   "ERROR: [P] RAK Contains HTML\r\n", "", ""},
+                   "ERROR: [P] RAK Contains HTML\r\n", "", "", RecordOutcome::Html},
         RecordCase{"Status", "abcd" + kHeader + "STATUS=404\r\nbody",
-                   "EROOR: [P] RAK File Error STATUS=404\r\n", "", ""},
+                   "EROOR: [P] RAK File Error STATUS=404\r\n", "", "", RecordOutcome::Status},
         RecordCase{"EmptyStatus", "abcd" + kHeader + "STATUS=\r\nbody",
-                   "EROOR: [P] RAK File Error \r\n", "", ""},
+                   "EROOR: [P] RAK File Error \r\n", "", "", RecordOutcome::Status},
         RecordCase{"Html", "abcd" + kHeader + "<HTML><body>", "ERROR: [P] RAK Contains HTML\r\n",
-                   "", ""},
+                   "", "", RecordOutcome::Html},
         RecordCase{"Doctype", "abcd" + kHeader + "<!DOCTYPE html>", "", "h_d_f.png",
                    "<!DOCTYPE html>"},
         RecordCase{"MissingKeys", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody bytes",
                    "WARNING: [P] RAK Contains No ContentType\r\n"
                    "WARNING: [P] RAK Contains No LastModified\r\n",
-                   "_a_f.png", "body bytes"},
+                   "_a_f.png", "body bytes", RecordOutcome::Converted, 2},
         RecordCase{"ColonInHost", "abcdURL=u/f.png\r\nReferer=s://h:81/d/p\r\nLastModified=x\r\n"
                    "ContentType=y\r\n0123456789",
                    "", "h_81_d_f.png", "0123456789"}),
@@ -183,22 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DriverTest, TheConvertedFileGetsTheRecordTimes) {
   std::filesystem::create_directory("out");
   writeFile("record.dat", "abcd" + kHeader + "0123456789");
-  const timespec times[2] = {{1'600'000'000, 123'000'000}, {1'500'000'000, 456'000'000}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, "record.dat", times, 0), 0);
+  fs::testing::setNanoTimes("record.dat", {1'600'000'000'123'000'000, 1'500'000'000'456'000'000});
   ErrorLog log;
   convertRecord("record.dat", {"", "out"}, log);
-  struct stat status {};
-  ASSERT_EQ(::stat("out/h_d_f.png", &status), 0);
-  EXPECT_EQ(status.st_atim.tv_sec, 1'600'000'000);
-  EXPECT_EQ(status.st_atim.tv_nsec, 123'000'000);
-  EXPECT_EQ(status.st_mtim.tv_sec, 1'500'000'000);
-  EXPECT_EQ(status.st_mtim.tv_nsec, 456'000'000);
+  const fs::testing::NanoTimes times = fs::testing::nanoTimes("out/h_d_f.png");
+  EXPECT_EQ(times.lastAccess, 1'600'000'000'123'000'000);
+  EXPECT_EQ(times.lastWrite, 1'500'000'000'456'000'000);
 }
 
 TEST_F(DriverTest, AFolderListedAsARecordCannotBeOpened) {
   std::filesystem::create_directory("folder.dat");
   ErrorLog log;
-  convertRecord("folder.dat", {"", "out"}, log);
+  EXPECT_EQ(convertRecord("folder.dat", {"", "out"}, log).outcome, RecordOutcome::OpenError);
   EXPECT_EQ(log.text, "EROOR: [folder.dat] RAK File Open Error\r\n");
 }
 

@@ -1,14 +1,12 @@
 #include "run/output.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "fs/times.h"
+#include "fs_platform.h"
 #include "temp_folder.h"
 
 namespace rak::run {
@@ -73,20 +71,16 @@ INSTANTIATE_TEST_SUITE_P(Folders, OutputPathTest,
 class ConvertedFileTest : public testing::TempFolderTest {
  protected:
   static constexpr fs::FileTimes kRecordTimes{1000, 1'600'000'000'123, 1'500'000'000'456};
-
-  static std::int64_t millis(const timespec& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
-  }
 };
 
 TEST_F(ConvertedFileTest, HoldsTheBodyAndTheRecordTimes) {
   ErrorLog log;
-  writeConvertedFile("a.bin", std::string("body\0\xff", 6), kRecordTimes, log);
+  EXPECT_EQ(writeConvertedFile("a.bin", std::string("body\0\xff", 6), kRecordTimes, log),
+            RecordOutcome::Converted);
   // The times first: reading the file may move its last-access time.
-  struct stat status {};
-  ASSERT_EQ(::stat("a.bin", &status), 0);
-  EXPECT_EQ(millis(status.st_mtim), kRecordTimes.lastWriteTime);
-  EXPECT_EQ(millis(status.st_atim), kRecordTimes.lastAccessTime);
+  const fs::testing::NanoTimes times = fs::testing::nanoTimes("a.bin");
+  EXPECT_EQ(times.lastWrite, kRecordTimes.lastWriteTime * 1'000'000);
+  EXPECT_EQ(times.lastAccess, kRecordTimes.lastAccessTime * 1'000'000);
   EXPECT_EQ(testing::readFile("a.bin"), std::string("body\0\xff", 6));
   EXPECT_EQ(log.text, "");
 }
@@ -100,27 +94,10 @@ TEST_F(ConvertedFileTest, AnExistingFileIsRewritten) {
 
 TEST_F(ConvertedFileTest, AFileThatCannotBeCreatedIsLogged) {
   ErrorLog log;
-  writeConvertedFile("missing\\a.bin", "body", kRecordTimes, log);
+  EXPECT_EQ(writeConvertedFile("missing\\a.bin", "body", kRecordTimes, log),
+            RecordOutcome::OutputOpenError);
   EXPECT_EQ(log.text, "ERROR: [missing\\a.bin] CONVED File Open Error\r\n");
   EXPECT_FALSE(std::filesystem::exists("missing"));
-}
-
-// A file-size limit makes the write come up short, as a full disk does.
-TEST_F(ConvertedFileTest, AShortWriteIsLoggedAndTheFileRemoved) {
-  rlimit previous{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = previous;
-  limited.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-
-  ErrorLog log;
-  writeConvertedFile("big.bin", std::string(5000, 'x'), kRecordTimes, log);
-
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(log.text, "ERROR: [big.bin] CONVED File Write Error\r\n");
-  EXPECT_FALSE(std::filesystem::exists("big.bin"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,8 +139,9 @@ TEST(HeaderTest, WarnsAboutEachEmptyValueInKeyOrder) {
   };
   for (const Case& c : cases) {
     ErrorLog log;
-    logMissingHeaderValues(log, "p", c.header);
+    const std::size_t warnings = logMissingHeaderValues(log, "p", c.header);
     EXPECT_EQ(log.text, c.log);
+    EXPECT_EQ(warnings, static_cast<std::size_t>(std::count(c.log.begin(), c.log.end(), '\n')));
   }
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -17,9 +17,10 @@ class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "rak-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    std::random_device seed;
+    do {
+      folder_ = std::filesystem::temp_directory_path() / ("rak-run-" + std::to_string(seed()));
+    } while (!std::filesystem::create_directory(folder_));
     std::filesystem::current_path(folder_);
   }
 

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 #include "app/toplevel.h"
 #include "child_process_posix.h"
 #include "fs/failures.h"
 #include "run/console.h"
+#include "run/progress.h"
 
 namespace rak::app {
 namespace {
@@ -98,6 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"StackOverflow", [] { recurseWithoutEnd(0); },
                   "rak::FaultError: Access Violation"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A fault while a progress line is on the terminal: the line is erased, so
+// that the report stands on a clean line.
+TEST(FaultHandlerProgressTest, ClearsTheProgressLineFirst) {
+  int standardError[2];
+  ASSERT_EQ(::pipe(standardError), 0);
+  const run::testing::ChildOutcome outcome = run::testing::runInChild([&standardError] {
+    ::dup2(standardError[1], STDERR_FILENO);
+    installFaultHandler();
+    run::Progress progress = run::startProgress(true);
+    run::showRecordStarting(progress, "a.dat");
+    ::raise(SIGSEGV);
+  });
+  ::close(standardError[1]);
+  std::string written;
+  char block[4096];
+  for (ssize_t count; (count = ::read(standardError[0], block, sizeof block)) > 0;) {
+    written.append(block, static_cast<std::size_t>(count));
+  }
+  ::close(standardError[0]);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "rak::FaultError: Access Violation\n");
+  EXPECT_TRUE(written.starts_with("\r0/0 records | ")) << written;
+  EXPECT_TRUE(written.ends_with(" | a.dat\x1b[K\r\x1b[K")) << written;
+}
 
 // The fault's report into a pipe without reader: still status 1.
 TEST(FaultHandlerOutputTest, APipeWithoutReaderKeepsTheExitStatus) {

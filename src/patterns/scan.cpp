@@ -1,0 +1,223 @@
+// The byte scans: literal prefixes, runs of class members and the searches
+// for several literals at once, over the loops of vector_scan.h. Here are the
+// plain byte loops too, and the checks of the candidates the vector loops
+// find, which every implementation shares.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+#include "patterns/byteset.h"
+#include "patterns/scan.h"
+#include "patterns/vector_scan.h"
+
+namespace rak::patterns {
+namespace {
+
+const std::uint8_t* bytesOf(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+bool isLowerLetter(std::uint8_t b) { return b >= 'a' && b <= 'z'; }
+
+bool edgesAgree(const std::uint8_t* text, std::size_t at, const EdgeNeedle& needle) {
+  return (text[at] | needle.firstFold) == needle.first &&
+         (text[at + needle.size - 1] | needle.lastFold) == needle.last;
+}
+
+bool needleAt(const std::uint8_t* text, std::size_t at, const EdgeNeedle& needle) {
+  if (!needle.folded) return std::memcmp(text + at, needle.bytes, needle.size) == 0;
+  for (std::size_t k = 0; k < needle.size; ++k)
+    if (foldAscii(text[at + k]) != needle.bytes[k]) return false;
+  return true;
+}
+
+bool oneOf(std::uint8_t b, const std::uint8_t few[3]) {
+  return b == few[0] || b == few[1] || b == few[2];
+}
+
+// The literals of `set` that start at `at`, as bits.
+std::uint32_t literalsAt(const std::uint8_t* text, std::size_t size, std::size_t at,
+                         const LiteralSet& set) {
+  std::uint32_t found = 0;
+  for (std::size_t k = 0; k < set.literals.size(); ++k) {
+    const std::string& literal = set.literals[k];
+    if (static_cast<char>(text[at]) != literal.front() || size - at < literal.size()) continue;
+    if (std::memcmp(text + at, literal.data(), literal.size()) == 0)
+      found |= std::uint32_t{1} << k;
+  }
+  return found;
+}
+
+// The first byte in [from, end) that is one of `few` (with `outside`: none of them).
+std::size_t byteScan(const RunScanner& scanner, const std::uint8_t* text, std::size_t from,
+                     std::size_t end, bool outside) {
+  // A run of a few members ("[\n\r]+" between header lines) is mostly over
+  // in a byte or two: plain steps first spare the vector loop's set-up there.
+  // Bytes outside a few (a "[^\r\n]+" value, the next CR or LF) are mostly
+  // tens of bytes or more away: straight to the vector loop.
+  constexpr std::size_t kPlainSteps = 8;
+  if (outside) {
+    const std::size_t plainEnd = std::min(end, from + kPlainSteps);
+    while (from < plainEnd && scanner.member[text[from]]) ++from;
+    if (from < plainEnd || from == end) return from;
+  }
+  return scanner.findByteOf(text, from, end, scanner.few, outside);
+}
+
+}  // namespace
+
+// ---- the plain byte loops and the candidate checks
+
+EdgeNeedle makeEdgeNeedle(std::string_view needle, bool folded) {
+  EdgeNeedle edges;
+  edges.bytes = bytesOf(needle);
+  edges.size = needle.size();
+  edges.folded = folded;
+  edges.first = edges.bytes[0];
+  edges.last = edges.bytes[needle.size() - 1];
+  // x | 0x20 is the lower-case letter for that letter's two cases only.
+  edges.firstFold = folded && isLowerLetter(edges.first) ? 0x20 : 0;
+  edges.lastFold = folded && isLowerLetter(edges.last) ? 0x20 : 0;
+  return edges;
+}
+
+std::size_t findNeedleByBytes(const std::uint8_t* text, std::size_t size, std::size_t from,
+                              const EdgeNeedle& needle) {
+  for (std::size_t at = from; at + needle.size <= size; ++at)
+    if (edgesAgree(text, at, needle) && needleAt(text, at, needle)) return at;
+  return std::string_view::npos;
+}
+
+std::size_t findByteOfByBytes(const std::uint8_t* text, std::size_t from, std::size_t end,
+                              const std::uint8_t few[3], bool outside) {
+  std::size_t at = from;
+  while (at < end && oneOf(text[at], few) == outside) ++at;
+  return at;
+}
+
+LiteralHit findAnyLiteralByBytes(const std::uint8_t* text, std::size_t size, std::size_t from,
+                                 const LiteralSet& set) {
+  for (std::size_t at = from; at < size; ++at)
+    if (std::uint32_t found = literalsAt(text, size, at, set)) return {at, found};
+  return {};
+}
+
+std::size_t firstNeedleAmong(const std::uint8_t* text, std::size_t block,
+                             std::uint32_t candidates, const EdgeNeedle& needle) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    std::size_t at = block + static_cast<std::size_t>(std::countr_zero(candidates));
+    if (needleAt(text, at, needle)) return at;
+  }
+  return std::string_view::npos;
+}
+
+LiteralHit firstLiteralAmong(const std::uint8_t* text, std::size_t size, std::size_t block,
+                             std::uint32_t candidates, const LiteralSet& set) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    std::size_t at = block + static_cast<std::size_t>(std::countr_zero(candidates));
+    if (std::uint32_t found = literalsAt(text, size, at, set)) return {at, found};
+  }
+  return {};
+}
+
+// ---- the engine's scans
+
+RunScanner makeRunScanner(const ByteSet& set) {
+  RunScanner scanner;
+  for (unsigned b = 0; b < 256; ++b) scanner.member[b] = set.has(static_cast<std::uint8_t>(b));
+  const int members = set.count();
+  ByteSet few = set;
+  if (members == 256) {
+    scanner.mode = RunScanner::Mode::Everything;
+    return scanner;
+  }
+  if (members >= 253) {
+    scanner.mode = RunScanner::Mode::UntilStop;
+    few.invert();
+  } else if (members >= 1 && members <= 3) {
+    scanner.mode = RunScanner::Mode::WhileMember;
+  } else {
+    return scanner;
+  }
+  scanner.findByteOf = scanKernels().findByteOf;
+  const std::uint8_t lowest = few.first();
+  for (std::uint8_t& slot : scanner.few) {
+    slot = few.empty() ? lowest : few.first();
+    few.remove(slot);
+  }
+  return scanner;
+}
+
+std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_t pos,
+                    std::size_t limit) {
+  const std::size_t end = pos + std::min(limit, text.size() - pos);
+  const std::uint8_t* bytes = bytesOf(text);
+  switch (scanner.mode) {
+    case RunScanner::Mode::Everything: return end - pos;
+    case RunScanner::Mode::UntilStop: return byteScan(scanner, bytes, pos, end, false) - pos;
+    case RunScanner::Mode::WhileMember: return byteScan(scanner, bytes, pos, end, true) - pos;
+    case RunScanner::Mode::Table: break;
+  }
+  const auto& member = scanner.member;
+  std::size_t i = pos;
+  while (i + 4 <= end && member[bytes[i]] && member[bytes[i + 1]] && member[bytes[i + 2]] &&
+         member[bytes[i + 3]])
+    i += 4;
+  while (i < end && member[bytes[i]]) ++i;
+  return i - pos;
+}
+
+std::size_t findLiteral(std::string_view text, std::size_t from, std::string_view needle) {
+  const std::size_t size = needle.size();
+  if (from > text.size() || text.size() - from < size) return std::string_view::npos;
+  if (size == 1) {
+    const void* hit = std::memchr(text.data() + from, needle[0], text.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+               : std::string_view::npos;
+  }
+  // The candidate check compares up to the needle's length, so long needles
+  // go to the library's search, which is linear whatever the text.
+  if (size <= kFilteredNeedleLimit)
+    return scanKernels().findNeedle(bytesOf(text), text.size(), from, makeEdgeNeedle(needle, false));
+#if defined(__GLIBC__)
+  const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), size);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+             : std::string_view::npos;
+#else
+  return text.find(needle, from);
+#endif
+}
+
+std::size_t findFoldedLiteral(std::string_view text, std::size_t from, std::string_view needle) {
+  if (from > text.size() || text.size() - from < needle.size()) return std::string_view::npos;
+  return scanKernels().findNeedle(bytesOf(text), text.size(), from, makeEdgeNeedle(needle, true));
+}
+
+// ---- the searches for callers beyond the engine
+
+LiteralSet makeLiteralSet(std::span<const std::string_view> literals) {
+  if (literals.size() > kMaxLiterals) throw std::invalid_argument("too many literals");
+  LiteralSet set;
+  for (std::string_view literal : literals) {
+    if (literal.empty()) throw std::invalid_argument("empty literal");
+    set.literals.emplace_back(literal);
+    set.longest = std::max(set.longest, literal.size());
+  }
+  return set;
+}
+
+LiteralHit findAnyLiteral(const LiteralSet& set, std::string_view text, std::size_t from) {
+  if (set.literals.empty() || from >= text.size()) return {};
+  return scanKernels().findAnyLiteral(bytesOf(text), text.size(), from, set);
+}
+
+std::size_t findAnyByte(std::string_view text, std::size_t from, std::string_view bytes) {
+  if (from >= text.size() || bytes.empty()) return text.size();
+  std::uint8_t few[3];
+  for (std::size_t k = 0; k < 3; ++k)
+    few[k] = static_cast<std::uint8_t>(bytes[std::min(k, bytes.size() - 1)]);
+  return scanKernels().findByteOf(bytesOf(text), from, text.size(), few, false);
+}
+
+}  // namespace rak::patterns

@@ -1,0 +1,39 @@
+#include "run/examine.h"
+
+#include <optional>
+
+#include "run/output.h"
+#include "run/record.h"
+
+namespace rak::run {
+
+RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes,
+                                ErrorLog& log) {
+  RecordExamination result;
+  if (fileBytes.size() < kRecordPrefixSize) {
+    logRecordTooShort(log, path);
+    result.outcome = RecordOutcome::TooShort;
+    return result;
+  }
+  const std::span<char> text = fileBytes.subspan(kRecordPrefixSize);
+  const std::string_view textView(text.data(), text.size());
+  if (std::optional<std::string> status = findStatus(textView)) {
+    logRecordStatus(log, path, *status);
+    result.outcome = RecordOutcome::Status;
+    return result;
+  }
+  const RecordHeader header = readHeader(textView);
+  result.warnings = logMissingHeaderValues(log, path, header);
+
+  const std::span<char> body = removeHeaderLines(text);
+  if (bodyLooksLikeHtml({body.data(), body.size()})) {
+    logRecordHoldsHtml(log, path);
+    result.outcome = RecordOutcome::Html;
+    return result;
+  }
+  result.outputName = outputName(header.url, header.referer);
+  result.body = body;
+  return result;
+}
+
+}  // namespace rak::run

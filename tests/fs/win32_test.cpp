@@ -1,0 +1,166 @@
+// What only the Win32 back-end shows: share modes that other handles must
+// respect, the ANSI form of the calls, and the system texts of FormatMessageA.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fs/failures.h"
+#include "fs/file.h"
+#include "fs/os.h"
+#include "fs/path.h"
+#include "fs/times.h"
+#include "fs_fixture.h"
+
+namespace rak::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// FormatMessageA's own text for a code, as the services must quote it.
+std::string formatMessageText(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text),
+      0, nullptr);
+  std::string result(text == nullptr ? "" : text, length);
+  if (text != nullptr) ::LocalFree(text);
+  return result;
+}
+
+// That text without the line break that ends it.
+std::string systemText(DWORD code) {
+  const std::string full = formatMessageText(code);
+  return full.substr(0, full.size() - 2);
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST(SystemText, IsFormatMessageWithoutItsLineBreak) {
+  for (DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+                     ERROR_SHARING_VIOLATION, ERROR_ALREADY_EXISTS, ERROR_INVALID_NAME}) {
+    SCOPED_TRACE(code);
+    const std::string full = formatMessageText(code);
+    ASSERT_GE(full.size(), 2u);
+    EXPECT_EQ(full.substr(full.size() - 2), "\r\n");
+    EXPECT_EQ(os::errorText(code), systemText(code));
+  }
+  // A code the system has no text for.
+  EXPECT_EQ(formatMessageText(0x2FFFFFFF), "");
+  EXPECT_EQ(os::errorText(0x2FFFFFFF), "");
+}
+
+using ShareModes = FsTest;
+
+TEST_F(ShareModes, ReadWholeFileRaisesWhileAnotherHandleWrites) {
+  writeFile(at("busy.txt"), "held");
+  File writer(at("busy.txt"), FileMode::CreateOrTruncate);
+  try {
+    readWholeFile(at("busy.txt"));
+    ADD_FAILURE() << "read";
+  } catch (const FileException& e) {
+    EXPECT_EQ(e.systemCode(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(e.message(), "Cannot open file to read: " + at("busy.txt") + ": " +
+                               systemText(ERROR_SHARING_VIOLATION));
+  }
+  writer.close();
+  EXPECT_EQ(readWholeFile(at("busy.txt")), "");
+}
+
+TEST_F(ShareModes, ReadWholeFileReadsWhileAnotherHandleReads) {
+  writeFile(at("shared.txt"), "both");
+  File reader(at("shared.txt"), FileMode::ReadExisting);
+  EXPECT_EQ(readWholeFile(at("shared.txt")), "both");
+}
+
+TEST_F(ShareModes, ApplyFileTimesFailsWhileAnotherHandleHoldsTheFile) {
+  writeFile(at("held.dat"), "x");
+  applyFileTimes(at("held.dat"), 5000, 7000);
+  for (FileMode mode : {FileMode::ReadExisting, FileMode::CreateOrTruncate}) {
+    File holder(at("held.dat"), mode);
+    try {
+      applyFileTimes(at("held.dat"), 0, 0);
+      ADD_FAILURE() << "times set";
+    } catch (const FileException& e) {
+      EXPECT_EQ(e.systemCode(), ERROR_SHARING_VIOLATION);
+      EXPECT_EQ(e.message(), "Cannot open file to set times: " + at("held.dat") + ": " +
+                                 systemText(ERROR_SHARING_VIOLATION));
+    }
+  }
+  EXPECT_EQ(readFileTimes(at("held.dat")).lastAccessTime, 5000);
+}
+
+// Every test of this group runs with the ANSI calls and ends with the wide ones.
+class AnsiCalls : public FsTest {
+ protected:
+  void TearDown() override {
+    os::forceAnsiCalls(false);
+    FsTest::TearDown();
+  }
+};
+
+// What a round of services does with `name`, as text to compare.
+std::string serviceOutcomes(const std::string& name) {
+  std::string outcomes;
+  const std::vector<std::function<std::string()>> steps = {
+      [&] { return std::to_string(pathExists(name)); },
+      [&] { return std::to_string(File(name, FileMode::CreateOrTruncate).write("bytes")); },
+      [&] { return readWholeFile(name); },
+      [&] {
+        applyFileTimes(name, 86400000, 172800000);
+        const FileTimes times = readFileTimes(name);
+        return std::to_string(times.lastAccessTime) + "," + std::to_string(times.lastWriteTime);
+      },
+      [&] { return std::to_string(pathExists(name)); },
+      [&] {
+        removeFile(name);
+        return std::to_string(pathExists(name));
+      },
+      [&] {
+        mkdirRecurse(name + "\\sub");
+        return std::to_string(pathExists(name + "\\sub"));
+      },
+      [&] { return readWholeFile(name + "\\missing"); },
+  };
+  for (const auto& step : steps) {
+    try {
+      outcomes += step();
+    } catch (const Exception& e) {
+      outcomes += e.reportText();
+    }
+    outcomes += "\n";
+  }
+  return outcomes;
+}
+
+TEST_F(AnsiCalls, GiveTheSameResultsAsTheWideCallsForAsciiNames) {
+  const std::string wide = serviceOutcomes(at("wide"));
+  os::forceAnsiCalls(true);
+  const std::string ansi = serviceOutcomes(at("ansi"));
+  EXPECT_EQ(ansi, replaceAll(wide, "wide", "ansi"));
+}
+
+TEST_F(AnsiCalls, ConvertANonAsciiNameToTheAnsiCodePage) {
+  const std::string name = at("caf\xC3\xA9.txt");  // U+00E9, in every Western code page
+  writeFile(name, "made wide");
+  os::forceAnsiCalls(true);
+  EXPECT_TRUE(pathExists(name));
+  EXPECT_EQ(readWholeFile(name), "made wide");
+  File(at("na\xC3\xAFve.txt"), FileMode::CreateOrTruncate).write("made ansi");
+  EXPECT_EQ(contents(at("na\xC3\xAFve.txt")), "made ansi");
+  EXPECT_TRUE(stdfs::exists(nativePath(at("na\xC3\xAFve.txt"))));
+}
+
+}  // namespace
+}  // namespace rak::fs

@@ -1,0 +1,73 @@
+#include "run/examine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rak::run {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kHeader =
+    "ContentType=image/png\r\nLastModified=then\r\nURL=http://img/x/pic.jpg?v=1\r\n"
+    "Referer=http://host/dir/page.html\r\n";
+
+struct ExamineCase {
+  std::string file;
+  RecordOutcome outcome;
+  std::size_t warnings;
+  std::string log;
+  std::string name;
+  std::string body;
+};
+
+// One record from its bytes to its outcome: each check in its place, with
+// the lines it logs.
+TEST(ExamineRecordTest, ChecksInTheRunsOrder) {
+  const std::vector<ExamineCase> cases = {
+      {"abc", RecordOutcome::TooShort, 0, "ERROR: [p] RAK File Too Short\r\n", "", ""},
+      {"\0\0\0\0"s + kHeader + "body", RecordOutcome::Converted, 0, "", "host_dir_pic.jpgv=1", "body"},
+      // The prefix is not read, whatever it holds.
+      {"html" + kHeader + "0123456789", RecordOutcome::Converted, 0, "", "host_dir_pic.jpgv=1",
+       "0123456789"},
+      {"abcdSTATUS=404\r\n" + kHeader, RecordOutcome::Status, 0,
+       "EROOR: [p] RAK File Error STATUS=404\r\n", "", ""},
+      // The warnings come before the HTML line.
+      {"abcdURL=u/f\r\n<html>", RecordOutcome::Html, 3,
+       "WARNING: [p] RAK Contains No ContentType\r\n"
+       "WARNING: [p] RAK Contains No LastModified\r\n"
+       "WARNING: [p] RAK Contains No Referer\r\n"
+       "ERROR: [p] RAK Contains HTML\r\n",
+       "", ""},
+      {"abcd", RecordOutcome::Converted, 4,
+       "WARNING: [p] RAK Contains No ContentType\r\n"
+       "WARNING: [p] RAK Contains No LastModified\r\n"
+       "WARNING: [p] RAK Contains No URL\r\n"
+       "WARNING: [p] RAK Contains No Referer\r\n",
+       "__", ""},
+  };
+  for (const ExamineCase& c : cases) {
+    std::string buffer = c.file;
+    ErrorLog log;
+    const RecordExamination examined = examineRecord("p", {buffer.data(), buffer.size()}, log);
+    EXPECT_EQ(examined.outcome, c.outcome) << c.file;
+    EXPECT_EQ(examined.warnings, c.warnings) << c.file;
+    EXPECT_EQ(log.text, c.log) << c.file;
+    EXPECT_EQ(examined.outputName, c.name) << c.file;
+    EXPECT_EQ(std::string(examined.body.data(), examined.body.size()), c.body) << c.file;
+  }
+}
+
+// The body is the record's own buffer with the header lines taken out, so a
+// large body is never copied.
+TEST(ExamineRecordTest, TheBodyLiesInTheRecordsBuffer) {
+  std::string buffer = "\0\0\0\0"s + kHeader + "body";
+  ErrorLog log;
+  const RecordExamination examined = examineRecord("p", {buffer.data(), buffer.size()}, log);
+  EXPECT_EQ(examined.body.data() + examined.body.size(), buffer.data() + buffer.size());
+}
+
+}  // namespace
+}  // namespace rak::run

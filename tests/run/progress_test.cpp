@@ -1,0 +1,309 @@
+#include "run/progress.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "pipe_capture.h"
+#include "run/driver.h"
+#include "temp_folder.h"
+
+namespace rak::run {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+const ProgressClock::time_point kStart{};
+
+Progress progressOf(std::size_t listed, std::vector<RecordResult> results) {
+  Progress progress = startProgress(true, kStart);
+  progress.recordsListed = listed;
+  for (const RecordResult& result : results) countRecord(progress, result);
+  return progress;
+}
+
+RecordResult ended(RecordOutcome outcome, std::uint64_t bytes = 0, std::size_t warnings = 0) {
+  return {outcome, warnings, bytes};
+}
+
+// ---- what a name looks like on the terminal
+
+TEST(TerminalSafeTextTest, EscapesEveryByteThatCouldSteerTheTerminal) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"cache\\sub\\a.dat", "cache\\sub\\a.dat"},
+      {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"},
+      {"\x1b[31mred\x1b]0;title\x07", "\\x1b[31mred\\x1b]0;title\\x07"},
+      {"a\tb\r\n\0c"s, "a\\x09b\\x0d\\x0a\\x00c"},
+      {"\x7f", "\\x7f"},
+      {"\xc2\x9b" "2J", "\\u009b2J"},                          // C1 CSI, as UTF-8
+      {"abc\xe2\x80\xaetxt.exe", "abc\\u202etxt.exe"},         // right-to-left override
+      {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"},        // isolates
+      {"\xff\xfe", "\\xff\\xfe"},                              // no UTF-8 at all
+      {"a\xc3", "a\\xc3"},                                     // cut short
+      {"\xc0\xaf", "\\xc0\\xaf"},                              // overlong "/"
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                     // a surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},            // beyond U+10FFFF
+      {"\xe6\x97", "\\xe6\\x97"},                              // a three-byte lead cut short
+  };
+  for (const Case& c : cases) EXPECT_EQ(terminalSafeText(c.bytes), c.shown) << c.shown;
+}
+
+TEST(ShownNameTest, KeepsTheEndAndNeverSplitsACharacterOrAnEscape) {
+  struct Case {
+    std::string name;
+    std::size_t columns;
+    std::string shown;
+  };
+  const std::string e = "\xc3\xa9";                    // one column, two bytes
+  const std::string wide = "\xe6\x97\xa5";             // two columns
+  const std::string combining = "e\xcc\x81";           // e and a combining acute: one column
+  const std::vector<Case> cases = {
+      {"abc", 3, "abc"},
+      {"abcdefghij", 6, "...hij"},
+      {e + e + e + e + e, 5, e + e + e + e + e},
+      {e + e + e + e + e, 4, "..." + e},
+      {wide + wide + wide, 6, wide + wide + wide},
+      {wide + wide + wide, 5, "..." + wide},
+      {wide + wide + wide, 4, "..."},
+      {"\x01\x02", 8, "\\x01\\x02"},
+      {"\x01\x02", 7, "...\\x02"},
+      {"\x01\x02", 6, "..."},
+      {combining + combining, 2, combining + combining},
+      {"abcdef", 3, "..."},
+      {"abcdef", 2, ".."},
+      {"abcdef", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shownName(c.name, c.columns), c.shown) << terminalSafeText(c.name) << " in "
+                                                     << c.columns;
+  }
+}
+
+// ---- the line and the summary
+
+TEST(ProgressLineTest, GivesTheCountsTheTimeAndTheRecord) {
+  const Progress progress = progressOf(
+      10, {ended(RecordOutcome::Converted, 12'000), ended(RecordOutcome::Status, 300),
+           ended(RecordOutcome::Converted, 45)});
+  EXPECT_EQ(progressLine(progress, "cache\\a.dat", kStart + 1500ms, 80),
+            "3/10 records | 12.3 kB read | 2 converted, 1 skipped | 1.5 s | cache\\a.dat");
+  // A terminal that tells no width is taken as 80 columns wide.
+  EXPECT_EQ(progressLine(progress, "cache\\a.dat", kStart + 1500ms, 0),
+            progressLine(progress, "cache\\a.dat", kStart + 1500ms, 80));
+  // Cut at the front to the room left, the escape counted as four columns.
+  EXPECT_EQ(progressLine(progress, "\x1b[2Jcache\\a.dat", kStart + 1500ms, 72),
+            "3/10 records | 12.3 kB read | 2 converted, 1 skipped | 1.5 s | ...a.dat");
+}
+
+// Escapes and the counts are ASCII, so here a byte is a column.
+TEST(ProgressLineTest, LeavesTheLastColumnFreeAtEveryWidth) {
+  const Progress progress = progressOf(123'456, {ended(RecordOutcome::Converted, 5'000'000)});
+  const std::vector<std::string> names = {"", "a.dat", std::string(300, 'n'),
+                                          "\x1b\x1b\x1b\x1b\x1b\x1b\x1b\x1b\x1b\x1b"};
+  for (const std::string& name : names) {
+    for (std::size_t columns = 1; columns <= 160; ++columns) {
+      const std::string line = progressLine(progress, name, kStart + 2h, columns);
+      EXPECT_LE(line.size(), columns - 1) << columns << " columns";
+      EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    }
+  }
+  const std::string wide = progressLine(progress, names[2], kStart + 2h, 160);
+  EXPECT_EQ(wide.size(), 159u);
+  EXPECT_TRUE(wide.ends_with(" | ..." + std::string(88, 'n'))) << wide;
+  // Too narrow for the name: the counts alone, cut.
+  EXPECT_EQ(progressLine(progress, "a.dat", kStart, 21), "1/123456 records | 5");
+}
+
+TEST(SummaryLineTest, GivesTheSkippedByKindTheFoldersTheTimeAndTheThroughput) {
+  struct Case {
+    std::string name;
+    Progress progress;
+    std::string logPath;
+    ProgressClock::duration elapsed;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"AllConverted",
+       progressOf(2, {ended(RecordOutcome::Converted, 1'000'000),
+                      ended(RecordOutcome::Converted, 3'000'000)}),
+       "", 2s, "rakconv: 2 converted, 0 skipped, 0 warnings; output .\\out; 2.0 s, 2.0 MB/s"},
+      {"EveryKind",
+       progressOf(9, {ended(RecordOutcome::Converted, 0, 1), ended(RecordOutcome::Status),
+                      ended(RecordOutcome::Status), ended(RecordOutcome::Html),
+                      ended(RecordOutcome::TooShort), ended(RecordOutcome::OpenError),
+                      ended(RecordOutcome::ReadError), ended(RecordOutcome::OutputOpenError),
+                      ended(RecordOutcome::OutputWriteError, 0, 3)}),
+       ".\\out\\errorlog.txt", 90s,
+       "rakconv: 1 converted, 8 skipped (2 status, 1 HTML, 1 too short, 1 open error, "
+       "1 read error, 1 create error, 1 write error), 4 warnings; output .\\out, "
+       "log .\\out\\errorlog.txt; 1:30, 0 B/s"},
+      {"PluralsAndAnHour",
+       progressOf(4, {ended(RecordOutcome::OpenError, 0, 1), ended(RecordOutcome::OpenError),
+                      ended(RecordOutcome::OutputWriteError),
+                      ended(RecordOutcome::OutputWriteError)}),
+       "", 3723s,
+       "rakconv: 0 converted, 4 skipped (2 open errors, 2 write errors), 1 warning; "
+       "output .\\out; 1:02:03, 0 B/s"},
+      // Too quick to measure: counted as one microsecond.
+      {"NoTime", progressOf(1, {ended(RecordOutcome::Converted, 5)}), "", 0s,
+       "rakconv: 1 converted, 0 skipped, 0 warnings; output .\\out; 0.0 s, 5.0 MB/s"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(summaryLine(c.progress, ".\\out", c.logPath, kStart + c.elapsed), c.line) << c.name;
+  }
+  const Progress none = progressOf(0, {});
+  EXPECT_EQ(summaryLine(none, "out\x1b[1m", "out\x1b[1m\\errorlog.txt", kStart + 1s),
+            "rakconv: 0 converted, 0 skipped, 0 warnings; output out\\x1b[1m, "
+            "log out\\x1b[1m\\errorlog.txt; 1.0 s, 0 B/s");
+}
+
+TEST(ProgressTextTest, TimesAndByteCounts) {
+  const std::vector<std::pair<ProgressClock::duration, std::string>> times = {
+      {0s, "0.0 s"},         {1234ms, "1.2 s"},    {59940ms, "59.9 s"}, {59960ms, "0:59"},
+      {60s, "1:00"},         {754s, "12:34"},      {3599s, "59:59"},    {3600s, "1:00:00"},
+      {100h + 5s, "100:00:05"}};
+  for (const auto& [elapsed, text] : times) EXPECT_EQ(elapsedText(elapsed), text);
+  const std::vector<std::pair<double, std::string>> sizes = {
+      {0, "0 B"},         {999, "999 B"},       {1000, "1.0 kB"},      {12'345, "12.3 kB"},
+      {1e6, "1.0 MB"},    {2.5e9, "2.5 GB"},    {7.25e12, "7.2 TB"}};
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(byteCountText(bytes), text);
+}
+
+// ---- when the line is redrawn
+
+TEST(RedrawTest, FirstAtOnceThenAtMostTenTimesASecond) {
+  Progress progress = startProgress(true, kStart);
+  EXPECT_TRUE(redrawDue(progress, kStart));
+  progress.drawnOnce = true;
+  progress.lastDrawn = kStart + 5s;
+  EXPECT_FALSE(redrawDue(progress, kStart + 5s));
+  EXPECT_FALSE(redrawDue(progress, kStart + 5s + 99ms));
+  EXPECT_TRUE(redrawDue(progress, kStart + 5s + 100ms));
+  EXPECT_TRUE(redrawDue(progress, kStart + 7s));
+}
+
+TEST(CountRecordTest, AddsUpBytesWarningsAndOutcomes) {
+  const Progress progress =
+      progressOf(5, {ended(RecordOutcome::Converted, 10, 2), ended(RecordOutcome::Html, 7, 1),
+                     ended(RecordOutcome::Converted, 3)});
+  EXPECT_EQ(progress.recordsDone, 3u);
+  EXPECT_EQ(progress.bytesRead, 20u);
+  EXPECT_EQ(progress.warnings, 3u);
+  EXPECT_EQ(progress.outcomes[static_cast<std::size_t>(RecordOutcome::Converted)], 2u);
+  EXPECT_EQ(progress.outcomes[static_cast<std::size_t>(RecordOutcome::Html)], 1u);
+}
+
+// ---- what reaches standard error
+
+// Standard error on a pipe for the test's length. The drawing is told it is
+// on a terminal; the pipe shows every byte it writes.
+class StandardErrorTest : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    pipe_ = testing::openPipe();
+    savedError_ = ::dup(STDERR_FILENO);
+    ASSERT_GE(savedError_, 0);
+    ASSERT_EQ(::dup2(pipe_.writeEnd, STDERR_FILENO), STDERR_FILENO);
+  }
+  void TearDown() override {
+    ::dup2(savedError_, STDERR_FILENO);
+    ::close(savedError_);
+    testing::closePipe(pipe_);
+    TempFolderTest::TearDown();
+  }
+
+  std::string written() { return testing::drain(pipe_); }
+
+  testing::Pipe pipe_;
+  int savedError_ = -1;
+};
+
+const std::string kClear = "\r\x1b[K";
+
+TEST_F(StandardErrorTest, TheLineIsDrawnInPlaceAndClearedOnce) {
+  Progress progress = startProgress(true);
+  progress.recordsListed = 2;
+  showRecordStarting(progress, "a\x1b.dat");
+  const std::string line = written();
+  EXPECT_TRUE(line.starts_with("\r0/2 records | 0 B read | 0 converted, 0 skipped | ")) << line;
+  EXPECT_TRUE(line.ends_with(" | a\\x1b.dat\x1b[K")) << line;
+  // The next record follows within the interval: no redraw.
+  countRecord(progress, ended(RecordOutcome::Converted));
+  showRecordStarting(progress, "b.dat");
+  EXPECT_EQ(written(), "");
+  clearProgressLine();
+  clearProgressLine();
+  EXPECT_EQ(written(), kClear);
+}
+
+TEST_F(StandardErrorTest, TheSummaryEndsTheLine) {
+  Progress progress = startProgress(true);
+  showRecordStarting(progress, "a.dat");
+  written();
+  showSummary(progress, "out", "");
+  const std::string summary = written();
+  EXPECT_TRUE(summary.starts_with("\rrakconv: 0 converted, 0 skipped, 0 warnings; output out; "))
+      << summary;
+  EXPECT_TRUE(summary.ends_with("/s\x1b[K\n")) << summary;
+  clearProgressLine();  // the summary stays
+  EXPECT_EQ(written(), "");
+}
+
+TEST_F(StandardErrorTest, OffATerminalNothingIsWritten) {
+  Progress progress = startProgress(false);
+  showRecordStarting(progress, "a.dat");
+  clearProgressLine();
+  showSummary(progress, "out", "out\\errorlog.txt");
+  EXPECT_EQ(written(), "");
+}
+
+// Console messages and the line share one terminal: the console flushes at
+// each line feed there, as it does on a real one.
+class RunOnTerminalTest : public StandardErrorTest {
+ protected:
+  void SetUp() override {
+    StandardErrorTest::SetUp();
+    openConsole(*console_, pipe_.writeEnd);
+    console_->flushAtEachLineFeed = true;
+    testing::writeFile("setting.txt", "outbase=out\r\n");
+    testing::writeFile("a.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody");
+  }
+  std::unique_ptr<ConsoleStream> console_ = std::make_unique<ConsoleStream>();
+};
+
+TEST_F(RunOnTerminalTest, AConsoleMessageStartsOnACleanLine) {
+  testing::writeFile("target.txt", "a.dat\r\n");
+  std::filesystem::create_directories("out/errorlog.txt");  // the log cannot be created
+  runConversion(*console_, true);
+  const std::string bytes = written();
+  const std::string message = kClear + "LOG File Create Error: out\\errorlog.txt\r\r\n\r\n";
+  const std::size_t at = bytes.find(message);
+  ASSERT_NE(at, std::string::npos) << bytes;
+  EXPECT_TRUE(bytes.starts_with("\r0/1 records | ")) << bytes;
+  EXPECT_EQ(bytes.substr(0, at).find('\n'), std::string::npos) << bytes;
+  EXPECT_TRUE(bytes.substr(at + message.size())
+                  .starts_with("\rrakconv: 1 converted, 0 skipped, 2 warnings; output out; "))
+      << bytes;
+}
+
+TEST_F(RunOnTerminalTest, AFailureLeavesTheLineCleared) {
+  testing::writeFile("target.txt", "a.dat\r\nmissing.dat\r\n");
+  EXPECT_THROW(runConversion(*console_, true), Exception);
+  const std::string bytes = written();
+  EXPECT_TRUE(bytes.starts_with("\r0/2 records | ")) << bytes;
+  EXPECT_TRUE(bytes.ends_with("\x1b[K" + kClear)) << bytes;
+}
+
+}  // namespace
+}  // namespace rak::run

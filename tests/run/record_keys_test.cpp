@@ -1,0 +1,123 @@
+// The one-pass key search against the pattern operations it stands for:
+// findPattern for "STATUS=", then the last match of forEachMatch over
+// "KEY=[^\r\n]+", with "KEY=" taken off the front of a header value.
+// The texts are random pieces rich in the keys, in near misses of them
+// ("URL", "UR=", "URL=URL="), in CR, LF and NUL, and in long values.
+#include "run/record_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "patterns/regexp.h"
+
+namespace rak::run {
+namespace {
+
+using namespace std::string_literals;
+
+// ---- the reference: the record checks as pattern operations
+
+std::optional<std::string> statusByPatterns(std::string_view text) {
+  if (patterns::findPattern(text, "STATUS=") < 0) return std::nullopt;
+  std::string_view last;
+  patterns::forEachMatch(text, "STATUS=[^\r\n]+", [&last](std::string_view match) {
+    last = match;
+    return true;
+  });
+  return std::string(last);
+}
+
+std::string valueByPatterns(std::string_view text, std::string_view key) {
+  const std::string keyAndEquals = std::string(key) + "=";
+  std::string_view last;
+  patterns::forEachMatch(text, keyAndEquals + "[^\r\n]+", [&last](std::string_view match) {
+    last = match;
+    return true;
+  });
+  if (last.empty()) return {};
+  return patterns::replacePattern(last, keyAndEquals, "");
+}
+
+// ---- the texts
+
+std::string randomText(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "STATUS=", "ContentType=", "LastModified=", "URL=", "Referer=",
+      "STATUS=404", "URL=http://h/a.jpg", "Referer=s://h/d/p",
+      "URL", "UR=", "URL=URL=", "RL=", "STATUS", "TATUS=", "Content", "Type=", "Referer",
+      "LastModified", "=", "x", "ab", " ", "\xFF\x80", "\r", "\n", "\r\n", "\0"s, "\0\r"s};
+  std::string text;
+  const std::size_t count = random() % 40;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t roll = random() % 50;
+    if (roll == 0) {
+      text.append(std::string(100 + random() % 3000, 'v'));  // a long value
+    } else {
+      text.append(pieces[random() % pieces.size()]);
+    }
+  }
+  return text;
+}
+
+void expectSameAsPatterns(std::string_view text) {
+  const RecordKeys keys = findRecordKeys(text);
+  const std::optional<std::string> status = statusByPatterns(text);
+  EXPECT_EQ(keys.status, status);
+  EXPECT_EQ(findStatus(text), status);
+  const std::string expected[] = {valueByPatterns(text, "ContentType"),
+                                  valueByPatterns(text, "LastModified"),
+                                  valueByPatterns(text, "URL"), valueByPatterns(text, "Referer")};
+  const std::string found[] = {keys.header.contentType, keys.header.lastModified, keys.header.url,
+                               keys.header.referer};
+  const RecordHeader header = readHeader(text);
+  const std::string read[] = {header.contentType, header.lastModified, header.url,
+                              header.referer};
+  const char* const names[] = {"ContentType", "LastModified", "URL", "Referer"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(found[k], expected[k]) << names[k];
+    EXPECT_EQ(read[k], expected[k]) << names[k];
+    EXPECT_EQ(headerValue(text, names[k]), expected[k]) << names[k];
+  }
+}
+
+TEST(RecordKeys, AgreeWithThePatternOperationsOnRandomTexts) {
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = randomText(random);
+    SCOPED_TRACE(::testing::PrintToString(text));
+    expectSameAsPatterns(text);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(RecordKeys, AgreeWithThePatternOperationsOnTheEdgeCases) {
+  const std::vector<std::string> texts = {
+      "",
+      "STATUS=",
+      "STATUS=\r\n",
+      "STATUS=\0x"s,
+      "xSTATUS=4\0" "04"s,
+      "STATUS=404\r\nSTATUS=500",
+      "STATUS=STATUS=\r\nSTATUS=",
+      "URL=URL=x",
+      "URL=URL=\r\nURL=",
+      "URL=a\r\nURL=\r\n",
+      "URL=a\nURL=b\rURL=\0URL=c"s,
+      "UR=URLURL=x",
+      "ContentType=LastModified=URL=Referer=v",
+      "Referer=a" + std::string(70000, 'b') + "\r\nReferer=",
+      "URL=" + std::string(100000, 'v'),
+      "\r\n\r\nURL=\x80\xFF",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text.substr(0, 80)));
+    expectSameAsPatterns(text);
+  }
+}
+
+}  // namespace
+}  // namespace rak::run
