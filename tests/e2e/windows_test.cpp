@@ -17,15 +17,18 @@ std::string bytesOf(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder of its own in the root of drive C:, removed afterwards.
+// A folder of its own in the root of drive C:, named after a fresh
+// temporary folder that keeps the name taken; both are removed afterwards.
 struct DriveFolder {
-  std::string name;  // as the converter reads it: C:\rakconv-e2e-drive-...
-  DriveFolder() : name("C:\\" + makeFreshFolder().filename().string() + "-drive") {}
+  fs::path reserved = makeFreshFolder();
+  std::string name = "C:\\" + reserved.filename().string() + "-drive";  // as the converter reads it
+  DriveFolder() = default;
   DriveFolder(const DriveFolder&) = delete;
   DriveFolder& operator=(const DriveFolder&) = delete;
   ~DriveFolder() {
     std::error_code ignored;
     fs::remove_all(nativePath(name), ignored);
+    fs::remove_all(reserved, ignored);
   }
 };
 
