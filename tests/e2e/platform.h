@@ -23,6 +23,7 @@ enum class StandardOutput {
   File,               // the run's stdoutFile
   FullDevice,         // the device of fullDevicePath(): every write fails
   PipeWithoutReader,  // a pipe whose reading end is closed before the start
+  NullDevice,         // the null device: a character device that takes every write
 };
 
 struct ProcessRun {

@@ -52,6 +52,7 @@ int openStandardOutput(const ProcessRun& run, ChildStreams streams, int pipeWrit
   switch (run.stdoutTo) {
     case StandardOutput::File: break;
     case StandardOutput::FullDevice: return open("/dev/full", O_WRONLY);
+    case StandardOutput::NullDevice: return open("/dev/null", O_WRONLY);
     case StandardOutput::PipeWithoutReader: return pipeWriteEnd;
   }
   return open(run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -121,6 +121,7 @@ HANDLE openStandardOutput(const ProcessRun& run) {
     case StandardOutput::File: break;
     case StandardOutput::FullDevice: return INVALID_HANDLE_VALUE;  // there is none
     case StandardOutput::PipeWithoutReader: return pipeWithoutReader();
+    case StandardOutput::NullDevice: return openInherited(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
   }
   return openInherited(run.stdoutFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
 }
