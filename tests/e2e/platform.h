@@ -27,6 +27,7 @@ enum class StandardOutput {
   File,               // the run's stdoutFile
   FullDevice,         // the device of fullDevicePath(): every write fails
   PipeWithoutReader,  // a pipe whose reading end is closed before the start
+  NullDevice,         // the null device: a character device that takes every write
 };
 
 struct ProcessRun {
@@ -90,6 +91,11 @@ bool canFailReads();
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();
+// The faults that the test-only program rakfault makes on purpose, and the
+// report line the fault handler gives for each here.
+enum class Fault { Access, Stack, Illegal, Divide, DivideOverflow };
+std::string faultReportText(Fault fault);
+
 // The system's text for the code a name holding NUL is refused with.
 std::string invalidNameText();
 
