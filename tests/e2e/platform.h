@@ -88,6 +88,10 @@ void makeFifo(const std::filesystem::path& where);
 std::shared_ptr<void> failReadsAfter(const std::filesystem::path& file, int goodReads);
 bool canFailReads();
 
+// How many nested folder names the deep-name cases pass through: enough that
+// a climb recursing once per name would run out of stack.
+std::size_t deepNestingLevels();
+
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();

@@ -233,6 +233,8 @@ bool allowsAnyNameBytes() { return true; }
 
 bool canMakeFifos() { return true; }
 
+std::size_t deepNestingLevels() { return 100'000; }
+
 void makeFifo(const std::filesystem::path& where) {
   if (mkfifo(where.c_str(), 0644) != 0) {
     throw std::runtime_error("cannot make a FIFO at " + where.string() + ": " + std::strerror(errno));

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 #include "platform.h"
@@ -274,5 +275,19 @@ std::optional<CapturedRun> runWithStandardErrorOnPipe(const ProcessRun& run) {
 std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun&, unsigned short, bool) {
   return std::nullopt;
 }
+
+// Windows has named pipes only in its own namespace, never as a file in a
+// folder; and no way for one process to make another's reads fail.
+bool canMakeFifos() { return false; }
+void makeFifo(const std::filesystem::path&) {
+  throw std::logic_error("no FIFOs in a Windows folder");
+}
+std::shared_ptr<void> failReadsAfter(const std::filesystem::path&, int) { return nullptr; }
+bool canFailReads() { return false; }
+
+// Wine walks each name in full on every call, so a climb through N nested
+// names costs N squared; twenty thousand levels still hold far more frames
+// than a recursing climb gets from a Windows main thread's stack.
+std::size_t deepNestingLevels() { return 20'000; }
 
 }  // namespace rak::e2e

@@ -96,11 +96,11 @@ TEST_F(MkdirRecurse, ParentThatIsAFileRaisesWhenCreatingThePath) {
   EXPECT_TRUE(stdfs::is_regular_file(at("file")));
 }
 
-// A hundred thousand nested names: the climb passes every one without
-// recursion to the first folder that exists.
+// Deeply nested names: the climb passes every one without recursion to the
+// first folder that exists.
 std::string nestedBelow(std::string_view top) {
   std::string path(top);
-  for (int level = 0; level < 100'000; ++level) path += "\\a";
+  for (int level = 0; level < testing::deepNestingLevels(); ++level) path += "\\a";
   return path;
 }
 
