@@ -41,12 +41,6 @@ std::size_t bytesHeld(const BacktrackSpace& space) {
          capacityBytes(space.chain);
 }
 
-// The thread's space, or `own` once that is gone.
-BacktrackSpace& spaceOfThisThread(std::optional<BacktrackSpace>& own) {
-  BacktrackSpace* space = threadSpace<BacktrackSpace>();
-  return space != nullptr ? *space : own.emplace();
-}
-
 void pushRestore(std::vector<BacktrackJob>& jobs, std::vector<std::ptrdiff_t>& caps,
                  std::size_t slot) {
   jobs.push_back({RestoreCapture, static_cast<std::uint32_t>(slot), caps[slot]});
@@ -240,15 +234,14 @@ struct LoopMarks {
 }  // namespace
 
 void trimBacktrackSpace(std::size_t keepAtMost) {
-  BacktrackSpace* space = threadSpace<BacktrackSpace>();
-  if (space != nullptr && bytesHeld(*space) > keepAtMost) *space = BacktrackSpace{};
+  trimThreadSpace<BacktrackSpace>(keepAtMost, bytesHeld);
 }
 
 bool boundedSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
                    std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   std::optional<BacktrackSpace> own;
-  BacktrackSpace& space = spaceOfThisThread(own);
+  BacktrackSpace& space = threadSpaceOr(own);
   // The rows the last search touched are wiped here.
   std::fill_n(space.visited.begin(), space.visitedDirty, std::uint64_t{0});
   space.visitedDirty = 0;
@@ -263,7 +256,7 @@ bool backtrackSearch(const Program& prog, std::string_view text, std::size_t fro
                      bool accelerate, std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   std::optional<BacktrackSpace> own;
-  BacktrackSpace& space = spaceOfThisThread(own);
+  BacktrackSpace& space = threadSpaceOr(own);
   space.chain.assign(prog.insts.size(), -1);
   space.work.assign(prog.slotCount(), -1);
   LoopMarks guard{prog, space.chain};

@@ -142,8 +142,7 @@ void addThreads(const Program& prog, PikeList& list, std::uint32_t start,
 }  // namespace
 
 void trimPikeSpace(std::size_t keepAtMost) {
-  PikeSpace* space = threadSpace<PikeSpace>();
-  if (space != nullptr && bytesHeld(*space) > keepAtMost) *space = PikeSpace{};
+  trimThreadSpace<PikeSpace>(keepAtMost, bytesHeld);
 }
 
 bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
@@ -151,8 +150,7 @@ bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bo
   const std::size_t size = text.size();
   if (from > size) return false;
   std::optional<PikeSpace> own;  // only once the thread's space is gone
-  PikeSpace* space = threadSpace<PikeSpace>();
-  if (space == nullptr) space = &own.emplace();
+  PikeSpace* space = &threadSpaceOr(own);
   const std::size_t slotCount = prog.slotCount();
   PikeList* current = &space->lists[0];
   PikeList* next = &space->lists[1];

@@ -77,7 +77,12 @@ void keep(ProgramCache& cache, const std::shared_ptr<const Program>& program) {
                                     cache.bytes + bytes > kMaxCachedProgramBytes))
     evictOldest(cache);
   cache.entries.push_front({program, bytes});
-  cache.index.emplace(keyOf(*program), cache.entries.begin());
+  try {
+    cache.index.emplace(keyOf(*program), cache.entries.begin());
+  } catch (...) {
+    cache.entries.pop_front();  // the list and the map stay in step
+    throw;
+  }
   cache.bytes += bytes;
 }
 

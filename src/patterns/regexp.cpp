@@ -3,6 +3,7 @@
 // replacement text) and visit every match.
 #include "patterns/regexp.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "patterns/parse.h"
@@ -47,7 +48,7 @@ bool searchBy(const Program& prog, Strategy strategy, std::string_view text, std
 }
 
 void setSpans(const std::vector<std::ptrdiff_t>& caps, bool found,
-              std::vector<regmatch_t>& matches) {
+              std::span<regmatch_t> matches) {
   for (std::size_t g = 0; g < matches.size(); ++g) {
     std::ptrdiff_t start = found ? caps[startSlot(g)] : -1;
     matches[g] = start < 0 ? regmatch_t{-1, -1} : regmatch_t{start, caps[endSlot(g)]};
@@ -110,7 +111,9 @@ RegExp::RegExp(Compilation compilation, std::string_view pattern, std::string_vi
   multiline_ = parsed.multiline;
   program_ = compilation == Compilation::Shared ? sharedProgram(pattern, parsed)
                                                 : freshProgram(pattern, parsed);
-  matches_.assign(program_->groupCount + 1, regmatch_t{-1, -1});
+  spanCount_ = static_cast<std::size_t>(program_->groupCount) + 1;
+  if (spanCount_ > kInlineSpans) manySpans_.resize(spanCount_);
+  std::fill_n(spans(), spanCount_, regmatch_t{-1, -1});
 }
 
 RegExp freshRegExp(std::string_view pattern, std::string_view attributes) {
@@ -120,8 +123,9 @@ RegExp freshRegExp(std::string_view pattern, std::string_view attributes) {
 RegExp::~RegExp() {
   trimPikeSpace(kMaxKeptSearchBytes);
   trimBacktrackSpace(kMaxKeptSearchBytes);
-  SearchResult* result = threadSpace<SearchResult>();
-  if (result != nullptr && capacityBytes(result->caps) > kMaxKeptSearchBytes) *result = {};
+  trimThreadSpace<SearchResult>(kMaxKeptSearchBytes, [](const SearchResult& result) {
+    return capacityBytes(result.caps);
+  });
 }
 
 RegExp::RegExp(RegExp&&) noexcept = default;
@@ -141,8 +145,8 @@ bool RegExp::search(std::string_view text, std::size_t from) {
 }
 
 std::string_view RegExp::matchText(std::size_t index) const noexcept {
-  if (index >= matches_.size() || matches_[index].rm_so < 0) return {};
-  const regmatch_t span = matches_[index];
+  if (index >= spanCount_ || spans()[index].rm_so < 0) return {};
+  const regmatch_t span = spans()[index];
   return text_.substr(static_cast<std::size_t>(span.rm_so),
                       static_cast<std::size_t>(span.rm_eo - span.rm_so));
 }
@@ -151,11 +155,9 @@ bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_
   re.text_ = text;
   const Program& prog = *re.program_;
   std::optional<SearchResult> own;  // only once the thread's space is gone
-  SearchResult* result = threadSpace<SearchResult>();
-  if (result == nullptr) result = &own.emplace();
-  std::vector<std::ptrdiff_t>& caps = result->caps;
+  std::vector<std::ptrdiff_t>& caps = threadSpaceOr(own).caps;
   bool found = from <= text.size() && searchBy(prog, strategy, text, from, caps);
-  setSpans(caps, found, re.matches_);
+  setSpans(caps, found, {re.spans(), re.spanCount_});
   return found;
 }
 

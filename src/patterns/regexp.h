@@ -6,6 +6,7 @@
 // the text and a stack that does not grow with it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,7 @@ class RegExp {
   bool search(std::string_view text, std::size_t from);
 
   std::string_view text() const noexcept { return text_; }
-  std::span<const regmatch_t> matches() const noexcept { return matches_; }
+  std::span<const regmatch_t> matches() const noexcept { return {spans(), spanCount_}; }
   // The bytes of span `index` of the last match; empty for a group that took no part.
   std::string_view matchText(std::size_t index) const noexcept;
 
@@ -65,12 +66,24 @@ class RegExp {
   enum class Compilation { Shared, Fresh };
   RegExp(Compilation compilation, std::string_view pattern, std::string_view attributes);
 
+  // The spans live in the object itself up to kInlineSpans (the run's
+  // patterns need two), so that making a pattern object allocates nothing.
+  static constexpr std::size_t kInlineSpans = 4;
+  const regmatch_t* spans() const noexcept {
+    return spanCount_ <= kInlineSpans ? inlineSpans_.data() : manySpans_.data();
+  }
+  regmatch_t* spans() noexcept {
+    return spanCount_ <= kInlineSpans ? inlineSpans_.data() : manySpans_.data();
+  }
+
   bool global_ = false;
   bool ignoreCase_ = false;
   bool multiline_ = false;
   std::shared_ptr<const Program> program_;
   std::string_view text_;
-  std::vector<regmatch_t> matches_;
+  std::size_t spanCount_ = 0;
+  std::array<regmatch_t, kInlineSpans> inlineSpans_{};
+  std::vector<regmatch_t> manySpans_;
 };
 
 // The pieces of `text` between matches (group texts inserted after each).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace rak::patterns {
@@ -21,6 +22,20 @@ Space* threadSpace() {
   };
   thread_local Holder holder;
   return gone ? nullptr : &holder.space;
+}
+
+// The thread's `Space`, or `own` once that is gone.
+template <typename Space>
+Space& threadSpaceOr(std::optional<Space>& own) {
+  Space* space = threadSpace<Space>();
+  return space != nullptr ? *space : own.emplace();
+}
+
+// Gives the thread's `Space` back when `bytesHeld` counts more than `keepAtMost`.
+template <typename Space, typename BytesHeld>
+void trimThreadSpace(std::size_t keepAtMost, BytesHeld bytesHeld) {
+  Space* space = threadSpace<Space>();
+  if (space != nullptr && bytesHeld(*space) > keepAtMost) *space = Space{};
 }
 
 template <typename T>

@@ -46,7 +46,12 @@ RecordResult convertRecord(std::string_view path, const RunSettings& settings, E
     return {.outcome = RecordOutcome::OpenError};
   }
   RecordBytes record = readRecordBytes(*file);
+  const bool readFailed = file->readFailed();
   file->close();
+  if (readFailed) {
+    logRecordReadError(log, path);
+    return {.outcome = RecordOutcome::ReadError, .bytesRead = record.length};
+  }
   RecordResult result{.bytesRead = record.length};
 
   const RecordExamination examined = examineRecord(path, record.bytes(), log);
@@ -78,6 +83,7 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStre
   file->close();
   if (written != log.text.size()) {
     tell(console, "LOG File Write Error: " + logPath + "\r\n\n");
+    removeIncompleteFile(logPath);
     return false;
   }
   return true;

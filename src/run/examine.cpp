@@ -1,9 +1,11 @@
 #include "run/examine.h"
 
 #include <optional>
+#include <utility>
 
 #include "run/output.h"
 #include "run/record.h"
+#include "run/record_keys.h"
 
 namespace rak::run {
 
@@ -17,13 +19,19 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   }
   const std::span<char> text = fileBytes.subspan(kRecordPrefixSize);
   const std::string_view textView(text.data(), text.size());
-  if (std::optional<std::string> status = findStatus(textView)) {
-    logRecordStatus(log, path, *status);
+  // The status and the four header values from one pass over the text.
+  const RecordKeys keys = findRecordKeys(textView);
+  if (keys.status) {
+    logRecordStatus(log, path, *keys.status);
     result.outcome = RecordOutcome::Status;
     return result;
   }
-  const RecordHeader header = readHeader(textView);
+  const RecordHeader& header = keys.header;
   result.warnings = logMissingHeaderValues(log, path, header);
+
+  // Named while the header values still stand in the text: removing the
+  // header lines moves the bytes they view.
+  std::string name = outputName(header.url, header.referer);
 
   const std::span<char> body = removeHeaderLines(text);
   if (bodyLooksLikeHtml({body.data(), body.size()})) {
@@ -31,7 +39,7 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
     result.outcome = RecordOutcome::Html;
     return result;
   }
-  result.outputName = outputName(header.url, header.referer);
+  result.outputName = std::move(name);
   result.body = body;
   return result;
 }

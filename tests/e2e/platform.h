@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace rak::e2e {
 struct ProcessLimits {
   // Largest file the process may write; writes beyond it come up short.
   std::optional<std::uint64_t> fileSizeLimit{};
+  // Longest the process may run before it is killed, so that a converter
+  // that hangs fails its case instead of stopping the suite.
+  std::optional<unsigned> secondsLimit{};
 };
 
 // Where the process's standard output goes.
@@ -23,6 +27,7 @@ enum class StandardOutput {
   File,               // the run's stdoutFile
   FullDevice,         // the device of fullDevicePath(): every write fails
   PipeWithoutReader,  // a pipe whose reading end is closed before the start
+  NullDevice,         // the null device: a character device that takes every write
 };
 
 struct ProcessRun {
@@ -73,9 +78,24 @@ bool allowsAnyNameBytes();
 // A device on which every write fails for lack of space, if there is one.
 std::optional<std::string> fullDevicePath();
 
+// A FIFO (named pipe), where the platform has them.
+bool canMakeFifos();
+void makeFifo(const std::filesystem::path& where);
+
+// Makes reads of one file fail, by any process, while the returned guard
+// lives: the first `goodReads` requests read as usual, every later one fails.
+// Null where the platform cannot.
+std::shared_ptr<void> failReadsAfter(const std::filesystem::path& file, int goodReads);
+bool canFailReads();
+
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();
+// The faults that the test-only program rakfault makes on purpose, and the
+// report line the fault handler gives for each here.
+enum class Fault { Access, Stack, Illegal, Divide, DivideOverflow };
+std::string faultReportText(Fault fault);
+
 // The system's text for the code a name holding NUL is refused with.
 std::string invalidNameText();
 

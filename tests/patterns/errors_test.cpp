@@ -184,41 +184,12 @@ TEST(PatternErrors, LargePatternsGetTheVerdictOfTheirProgram) {
 
 // The parser refuses a pattern by its count of the program's instructions,
 // so that count must be the compiler's, exactly: a count too high would
-// refuse patterns that fit. Random patterns with every construct and counts
-// up to a few hundred.
-std::string randomPattern(std::mt19937& random, int depth) {
-  static const char* const atoms[] = {"a", "[ab]", ".", "^", "$", "\\b", "\\B", "\\d", "x"};
-  static const char* const repeats[] = {"", "", "*", "+", "?", "{0}", "{1}", "{3}", "{2,5}",
-                                        "{0,}", "{4,}", "*?", "{2,3}?", "{0,1}"};
-  std::string out;
-  const int items = static_cast<int>(random() % 4);
-  for (int k = 0; k < items; ++k) {
-    if (depth < 3 && random() % 4 == 0) {
-      out.push_back('(');
-      out += randomPattern(random, depth + 1);
-      out.push_back(')');
-    } else {
-      out += atoms[random() % std::size(atoms)];
-    }
-    out += repeats[random() % std::size(repeats)];
-    if (random() % 8 == 0) {
-      out.push_back('{');
-      out += std::to_string(random() % 300);
-      out.push_back('}');
-    }
-  }
-  if (random() % 4 == 0) {
-    out.push_back('|');
-    out += randomPattern(random, depth + 1);
-  }
-  return out;
-}
-
+// refuse patterns that fit.
 TEST(PatternSize, TheParserCountsEveryInstructionTheCompilerEmits) {
   std::mt19937 random(200000);
   int compiled = 0;
   for (int k = 0; k < 4000; ++k) {
-    const std::string pattern = randomPattern(random, 0);
+    const std::string pattern = testing::randomPattern(random);
     Attributes attributes;
     attributes.ignoreCase = k % 3 == 1;
     attributes.multiline = k % 3 == 2;

@@ -270,6 +270,28 @@ TEST(RegExp, SearchesFromAnOffsetAndKeepsTheSpans) {
   EXPECT_EQ(testing::spansOf(re), (testing::Spans{{-1, -1}, {-1, -1}, {-1, -1}}));
 }
 
+// A pattern object holds the spans of a few groups in itself and those of
+// more on the heap; either way they survive a move.
+TEST(RegExp, KeepsTheSpansOfFewAndOfManyGroups) {
+  const struct {
+    const char* pattern;
+    testing::Spans spans;
+  } cases[] = {
+      {"(b)(c)(x)?", {{1, 3}, {1, 2}, {2, 3}, {-1, -1}}},
+      {"(b)(c)(d)(x)?", {{1, 4}, {1, 2}, {2, 3}, {3, 4}, {-1, -1}}},
+      {"((b)(c))(d)(e)(f)", {{1, 6}, {1, 3}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}},
+  };
+  for (const auto& c : cases) {
+    RegExp re(c.pattern, "");
+    ASSERT_TRUE(re.search("abcdefg", 0)) << c.pattern;
+    EXPECT_EQ(testing::spansOf(re), c.spans) << c.pattern;
+    RegExp moved = std::move(re);
+    EXPECT_EQ(testing::spansOf(moved), c.spans) << c.pattern;
+    const auto end = static_cast<std::size_t>(c.spans[0].second);
+    EXPECT_EQ(moved.matchText(0), std::string_view("abcdefg").substr(1, end - 1)) << c.pattern;
+  }
+}
+
 TEST(RegExp, KeepsPatternAndAttributes) {
   RegExp re("a", "mig");
   EXPECT_EQ(re.pattern(), "a");

@@ -48,12 +48,27 @@ void expectSameSearches(RegExp& shared, RegExp& fresh, std::string_view text) {
   }
 }
 
+// The fixed patterns and as many random ones that compile.
+std::vector<std::string> patternPool(std::mt19937& random) {
+  std::vector<std::string> pool = kPatterns;
+  while (pool.size() < 2 * kPatterns.size()) {
+    std::string pattern = randomPattern(random);
+    try {
+      freshRegExp(pattern);
+      pool.push_back(pattern);
+    } catch (const RegExpException&) {
+    }
+  }
+  return pool;
+}
+
 TEST(ProgramCache, SharedProgramsFindWhatFreshOnesFind) {
   std::mt19937 random(8);
+  const std::vector<std::string> pool = patternPool(random);
   // Pattern objects of the same pair live side by side and search in turn.
   std::vector<RegExp> alive;
   for (int step = 0; step < 3000; ++step) {
-    const std::string& pattern = kPatterns[random() % kPatterns.size()];
+    const std::string& pattern = pool[random() % pool.size()];
     const std::string& attributes = kAttributes[random() % kAttributes.size()];
     RegExp fresh = freshRegExp(pattern, attributes);
     if (alive.size() < 16) alive.emplace_back(pattern, attributes);

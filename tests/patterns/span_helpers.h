@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,37 @@ inline Spans spansOf(const RegExp& re) {
 inline Spans searchSpans(RegExp& re, Strategy strategy, std::string_view text, std::size_t from) {
   if (!searchWith(re, strategy, text, from)) return {};
   return spansOf(re);
+}
+
+// A random pattern with every construct but back-references: bytes,
+// classes, anchors, word boundaries, groups, alternatives, and every kind
+// of repetition with counts up to a few hundred.
+inline std::string randomPattern(std::mt19937& random, int depth = 0) {
+  static const char* const atoms[] = {"a", "[ab]", ".", "^", "$", "\\b", "\\B", "\\d", "x"};
+  static const char* const repeats[] = {"", "", "*", "+", "?", "{0}", "{1}", "{3}", "{2,5}",
+                                        "{0,}", "{4,}", "*?", "{2,3}?", "{0,1}"};
+  std::string out;
+  const int items = static_cast<int>(random() % 4);
+  for (int k = 0; k < items; ++k) {
+    if (depth < 3 && random() % 4 == 0) {
+      out.push_back('(');
+      out += randomPattern(random, depth + 1);
+      out.push_back(')');
+    } else {
+      out += atoms[random() % std::size(atoms)];
+    }
+    out += repeats[random() % std::size(repeats)];
+    if (random() % 8 == 0) {
+      out.push_back('{');
+      out += std::to_string(random() % 300);
+      out.push_back('}');
+    }
+  }
+  if (random() % 4 == 0) {
+    out.push_back('|');
+    out += randomPattern(random, depth + 1);
+  }
+  return out;
 }
 
 // Printable form of a byte string for failure messages.

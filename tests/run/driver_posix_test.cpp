@@ -19,6 +19,7 @@ TEST_F(DriverTest, ALogWriteThatComesUpShortIsTold) {
   });
   EXPECT_FALSE(written);
   EXPECT_EQ(consoleBytes(), "LOG File Write Error: out\\errorlog.txt\r\r\n\r\n");
+  EXPECT_FALSE(std::filesystem::exists("out/errorlog.txt"));  // a short log is no log
 }
 
 }  // namespace
