@@ -1,6 +1,7 @@
 #include "run/examine.h"
 
 #include <optional>
+#include <utility>
 
 #include "run/output.h"
 #include "run/record.h"
@@ -24,6 +25,8 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   }
   const RecordHeader header = readHeader(textView);
   result.warnings = logMissingHeaderValues(log, path, header);
+  // Named before the header lines go: removing them moves the text in place.
+  std::string name = outputName(header.url, header.referer);
 
   const std::span<char> body = removeHeaderLines(text);
   if (bodyLooksLikeHtml({body.data(), body.size()})) {
@@ -31,7 +34,7 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
     result.outcome = RecordOutcome::Html;
     return result;
   }
-  result.outputName = outputName(header.url, header.referer);
+  result.outputName = std::move(name);
   result.body = body;
   return result;
 }
