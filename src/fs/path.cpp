@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fs/failures.h"
 #include "fs/names.h"
@@ -23,6 +24,16 @@ std::string concat(std::string_view first, std::string_view second) {
   result.reserve(first.size() + second.size());
   result.append(first).append(second);
   return result;
+}
+
+// The parent by the climbing rule, as a view: a prefix of `path`, or ".".
+std::string_view parentOf(std::string_view path) {
+  const std::size_t at = path.find_last_of(":\\/");
+  if (at == std::string_view::npos) return ".";
+  if (path[at] == ':') return path.substr(0, at + 1);
+  if (at == 0) return path.substr(0, 1);
+  if (path[at - 1] == ':') return path.substr(0, at + 1);
+  return path.substr(0, at);
 }
 
 // Reads the whole of an open file into `bytes`; the failure, if any.
@@ -64,31 +75,32 @@ std::string joinPath(std::string_view folder, std::string_view name) {
   return concat(concat(folder, "\\"), name);
 }
 
-std::string parentPath(std::string_view path) {
-  const std::size_t at = path.find_last_of(":\\/");
-  if (at == std::string_view::npos) return ".";
-  if (path[at] == ':') return std::string(path.substr(0, at + 1));
-  if (at == 0) return std::string(path.substr(0, 1));
-  if (path[at - 1] == ':') return std::string(path.substr(0, at + 1));
-  return std::string(path.substr(0, at));
-}
+std::string parentPath(std::string_view path) { return std::string(parentOf(path)); }
 
 bool pathExists(std::string_view name) {
   checkName(name);
   return os::exists(name);
 }
 
+// The climb is a loop over views into `path`, so a name of any depth needs
+// neither stack nor copies of its parents. Every parent is a prefix cut next
+// to a separator or a colon (or "."), so it is valid when the whole name is.
 void mkdirRecurse(std::string_view path) {
   checkName(path);
-  const std::string parent = parentPath(path);
-  if (!pathExists(parent)) {
+  std::vector<std::string_view> missing{path};  // innermost first
+  for (;;) {
+    const std::string_view folder = missing.back();
+    const std::string_view parent = parentOf(folder);
+    if (os::exists(parent)) break;
     // The drive itself is missing: nothing can be created on it.
     if (looksLikeDriveRoot(parent)) throw systemFailure("", parent);
     // A name ending in a colon is its own parent; climbing would never end.
-    if (parent == path) throw systemFailure("", path);
-    mkdirRecurse(parent);
+    if (parent == folder) throw systemFailure("", folder);
+    missing.push_back(parent);
   }
-  if (!os::createFolder(path)) throw systemFailure("", path);
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    if (!os::createFolder(*folder)) throw systemFailure("", *folder);
+  }
 }
 
 void removeFile(std::string_view name) {
