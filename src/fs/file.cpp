@@ -37,6 +37,7 @@ void Stream::close() {
   canSeek_ = false;
   isOpen_ = false;
   endSeen_ = false;
+  readFailed_ = false;
 }
 
 File::File(std::string_view name, FileMode mode) { open(name, mode); }
@@ -47,8 +48,10 @@ std::size_t File::readBlock(char* buffer, std::size_t length) {
   // Asking for nothing tells nothing about the end of the file.
   if (length == 0) return 0;
   const os::ReadResult got = os::read(handle_, buffer, length);
-  // A failed read delivers nothing and counts as the end, like a read there.
+  // A failed read delivers nothing and counts as the end, like a read there;
+  // the failure itself stays known until the stream is closed.
   if (got.count == 0) endSeen_ = true;
+  if (!got.ok) readFailed_ = true;
   return got.count;
 }
 

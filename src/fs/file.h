@@ -20,7 +20,8 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
   virtual ~Stream() = default;
 
-  // Up to `length` bytes into `buffer`; 0 at the end or on a failed read.
+  // Up to `length` bytes into `buffer`; 0 at the end or on a failed read,
+  // which readFailed() then tells apart.
   virtual std::size_t readBlock(char* buffer, std::size_t length) = 0;
   virtual std::size_t read(char* buffer, std::size_t length);
   // Writes `bytes`; the count written (0 when the write failed).
@@ -39,6 +40,9 @@ class Stream {
   bool canSeek() const noexcept { return canSeek_; }
   bool isOpen() const noexcept { return isOpen_; }
   bool endSeen() const noexcept { return endSeen_; }
+  // A read failed since the stream was opened: the bytes read are not the
+  // whole file, though the failed read counted as its end.
+  bool readFailed() const noexcept { return readFailed_; }
 
  protected:
   bool canRead_ = false;
@@ -46,6 +50,7 @@ class Stream {
   bool canSeek_ = false;
   bool isOpen_ = false;
   bool endSeen_ = false;
+  bool readFailed_ = false;
 };
 
 class File final : public Stream {

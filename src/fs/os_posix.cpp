@@ -82,10 +82,27 @@ int descriptor(Handle handle) { return static_cast<int>(handle); }
   return result == 0 ? buffer : "Unknown error";
 }
 
+// Never blocks: a FIFO or a device would otherwise hold the open (or a later
+// read) until some other process answers; what opens is then checked to be a
+// plain file. A file created or emptied here is never reached through a
+// symbolic link at its own name, which could point anywhere outside its folder.
 int openFlags(Access access, Disposition disposition) {
-  int flags = O_CLOEXEC | (access == Access::Read ? O_RDONLY : O_WRONLY);
-  if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
+  int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_WRONLY);
+  if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;
   return flags;
+}
+
+// Only plain files are opened, as on Windows: a folder opens for reading on
+// POSIX, and a FIFO or a device is no file to convert or to write. A plain
+// file's descriptor blocks again for its reads and writes. 0, or the error.
+int checkPlainFile(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return EOPNOTSUPP;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
 }
 
 std::int64_t toMillis(const struct timespec& time) {
@@ -212,12 +229,9 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
     recordErrno();
     return kNoHandle;
   }
-  // Only files are opened, as on Windows; a folder opens for reading on POSIX.
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    const int code = S_ISDIR(status.st_mode) ? EISDIR : errno;
+  if (const int refusal = checkPlainFile(fd); refusal != 0) {
     ::close(fd);
-    recordError(code);
+    recordError(refusal);
     return kNoHandle;
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -126,21 +126,21 @@ const std::vector<RunCase> kOutputCases = {
                  converted("out/" + kNameB, kBodyB, "cache/b.dat"), logFile("out/errorlog.txt", kUndatedLog)},
         .arguments = {"--help", "-o", "elsewhere", "target.txt", "two words", ""},
     },
-    // A full disk: every write to the device fails. The partial file goes,
-    // no times are set, and the run goes on.
+    // A symbolic link at an output name is not followed, wherever it points
+    // (here a device on which every write would fail): the name cannot be
+    // created, and the link stays.
     RunCase{
-        .name = "OutputWriteFailsOnFullDisk",
+        .name = "OutputNameLinkedToFullDeviceNotFollowed",
         .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {link("out/" + kName, fullDevice())}),
         .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
-                 logFile("out/errorlog.txt", outputWriteError(".\\out\\" + kName))},
-        .removed = {"out/" + kName},
+                 logFile("out/errorlog.txt", outputOpenError(".\\out\\" + kName))},
         .needs = {Need::SymbolicLinks, Need::FullDevice},
     },
     RunCase{
-        .name = "LogWriteFailsOnFullDisk",
+        .name = "LogNameLinkedToFullDeviceNotFollowed",
         .given = standard("a.dat\r\n", kUndated, {link("out/errorlog.txt", fullDevice())}),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
-        .stdoutBytes = logWriteMessage(".\\out\\errorlog.txt"),
+        .stdoutBytes = logCreateMessage(".\\out\\errorlog.txt"),
         .needs = {Need::SymbolicLinks, Need::FullDevice},
     },
     // A write that comes up short part-way: the file size limit stops it.

@@ -1,0 +1,149 @@
+// The file stream against what POSIX adds to plain files and folders: FIFOs,
+// devices, symbolic links, reads that fail, and permissions that hold even
+// for a test run as root.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fs/failures.h"
+#include "fs/file.h"
+#include "fs/path.h"
+#include "fs_fixture.h"
+
+namespace rak::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+using PosixFileStream = FsTest;
+
+// A FIFO with no other end would block an open for writing forever, and one
+// for reading at the first read; a device never ends. None is a file.
+TEST_F(PosixFileStream, FifosAndDevicesAreRefusedWithoutBlocking) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0) << std::strerror(errno);
+  const std::vector<std::pair<std::string, FileMode>> cases = {
+      {at("fifo"), FileMode::ReadExisting},
+      {at("fifo"), FileMode::CreateOrTruncate},
+      {"/dev/zero", FileMode::ReadExisting},
+      {"/dev/null", FileMode::CreateOrTruncate},
+  };
+  for (const auto& [name, mode] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(File(name, mode), OpenException);
+  }
+  for (const std::string& name : {at("fifo"), std::string("/dev/zero")}) {
+    try {
+      readWholeFile(name);
+      ADD_FAILURE() << name << " was read";
+    } catch (const FileException& e) {
+      EXPECT_EQ(e.message(), "Cannot open file to read: " + name + ": " + std::strerror(EOPNOTSUPP));
+      EXPECT_EQ(e.systemCode(), EOPNOTSUPP);
+    }
+  }
+  EXPECT_TRUE(stdfs::is_fifo(at("fifo")));
+}
+
+// A plain file opened without blocking is made blocking again.
+TEST_F(PosixFileStream, AnOpenedFileBlocksAsUsual) {
+  writeFile(at("plain"), "abc");
+  File file(at("plain"), FileMode::ReadExisting);
+  std::string buffer(8, '.');
+  EXPECT_EQ(file.read(buffer.data(), buffer.size()), 3u);
+  EXPECT_TRUE(file.atEnd());
+}
+
+// A link at the name of a file being created is never followed, wherever
+// it points; one that is read through is.
+TEST_F(PosixFileStream, CreationDoesNotFollowALinkAtItsName) {
+  writeFile(at("target"), "keep");
+  stdfs::create_symlink(at("target"), at("link"));
+  stdfs::create_symlink(at("nothing"), at("dangling"));
+  EXPECT_THROW(File(at("link"), FileMode::CreateOrTruncate), OpenException);
+  EXPECT_THROW(File(at("dangling"), FileMode::CreateOrTruncate), OpenException);
+  EXPECT_EQ(contents(at("target")), "keep");
+  EXPECT_FALSE(stdfs::exists(at("nothing")));
+  EXPECT_TRUE(stdfs::is_symlink(at("link")));
+
+  File reader(at("link"), FileMode::ReadExisting);
+  char buffer[8];
+  EXPECT_EQ(reader.read(buffer, sizeof buffer), 4u);
+
+  // Folders above the name are followed.
+  stdfs::create_directory(at("real"));
+  stdfs::create_directory_symlink(at("real"), at("folder"));
+  File(at("folder/new"), FileMode::CreateOrTruncate).write("new");
+  EXPECT_EQ(contents(at("real/new")), "new");
+}
+
+// A plain file of the kernel's whose every read fails (a network device's
+// speed, which the loopback device does not have). The failed read counts as
+// the end, and the stream tells it apart until it is closed.
+TEST_F(PosixFileStream, AFailedReadIsToldApartFromTheEnd) {
+  const std::string failing = "/sys/class/net/lo/speed";
+  const int probe = ::open(failing.c_str(), O_RDONLY);
+  char buffer[1000];
+  const bool fails = probe >= 0 && ::read(probe, buffer, sizeof buffer) < 0;
+  if (probe >= 0) ::close(probe);
+  if (!fails) GTEST_SKIP() << "no file here whose reads fail";
+
+  File file(failing, FileMode::ReadExisting);
+  EXPECT_FALSE(file.readFailed());
+  EXPECT_FALSE(file.atEnd());
+  EXPECT_EQ(file.read(buffer, sizeof buffer), 0u);
+  EXPECT_TRUE(file.readFailed());
+  EXPECT_TRUE(file.endSeen());
+  EXPECT_TRUE(file.atEnd());
+  file.close();
+  EXPECT_FALSE(file.readFailed());
+
+  writeFile(at("plain"), "abc");
+  File plain(at("plain"), FileMode::ReadExisting);
+  EXPECT_EQ(plain.read(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(plain.read(buffer, sizeof buffer), 0u);  // the end is no failure
+  EXPECT_FALSE(plain.readFailed());
+}
+
+// Root may write any file, so the case runs in a child that becomes an
+// unprivileged user and owns the read-only file. Its exit status is the result.
+TEST_F(PosixFileStream, ReadOnlyFileCannotBeTruncatedByItsUnprivilegedOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "runs as root; the plain case covers other users";
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+  writeFile(at("locked"), "keep");
+  ASSERT_EQ(::chown(at("locked").c_str(), user, group), 0) << std::strerror(errno);
+  stdfs::permissions(at("locked"), stdfs::perms::owner_read);
+  stdfs::permissions(root_, stdfs::perms::others_exec, stdfs::perm_options::add);
+
+  enum Outcome { Refused = 0, Opened = 1, OtherFailure = 2, NotDropped = 3 };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(NotDropped);
+    try {
+      File file(at("locked"), FileMode::CreateOrTruncate);
+      ::_exit(Opened);
+    } catch (const OpenException&) {
+      ::_exit(Refused);
+    } catch (...) {
+      ::_exit(OtherFailure);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), Refused);
+  EXPECT_EQ(contents(at("locked")), "keep");
+}
+
+}  // namespace
+}  // namespace rak::fs
