@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/failure.h"
 #include "fs/file.h"
@@ -14,36 +13,33 @@ namespace rak::run {
 namespace {
 
 using patterns::replacePattern;
-using patterns::splitOnPattern;
 
-// The piece `fromEnd` places before the end (1: the last one); empty when
-// the list is shorter.
-std::string_view pieceFromEnd(const std::vector<std::string_view>& pieces, std::size_t fromEnd) {
-  return pieces.size() >= fromEnd ? pieces[pieces.size() - fromEnd] : std::string_view{};
-}
-
-// Removes a converted file that was left incomplete. A failure leaves the
-// short file behind, which the log line already tells.
-void removeIncompleteFile(std::string_view path) {
-  try {
-    fs::removeFile(path);
-  } catch (const Exception&) {
+// The piece `fromEnd` places before the end (1: the last one) of `text` cut
+// at every "/", as splitOnPattern(text, "/") gives it (empty pieces count);
+// empty when there are fewer pieces. Found from the end, so a text of
+// millions of slashes costs no list of pieces.
+std::string_view pieceFromEnd(std::string_view text, std::size_t fromEnd) {
+  std::string_view before = text;  // the text up to the end of the piece wanted
+  for (std::size_t passed = 1; passed < fromEnd; ++passed) {
+    const std::size_t slash = before.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    before = before.substr(0, slash);
   }
+  const std::size_t slash = before.rfind('/');
+  return slash == std::string_view::npos ? before : before.substr(slash + 1);
 }
 
 }  // namespace
 
 std::string outputFilePart(std::string_view url) {
-  const std::vector<std::string_view> pieces = splitOnPattern(url, "/");
   // A class of ten bytes: / : * ? " > < | , ; (the slash escaped).
-  return replacePattern(pieceFromEnd(pieces, 1), "[\\/:*?\"><|,;]", "", "g");
+  return replacePattern(pieceFromEnd(url, 1), "[\\/:*?\"><|,;]", "", "g");
 }
 
 std::string outputName(std::string_view url, std::string_view referer) {
-  const std::vector<std::string_view> pieces = splitOnPattern(referer, "/");
   std::string name;
-  name.append(pieceFromEnd(pieces, 3)).append("_");
-  name.append(pieceFromEnd(pieces, 2)).append("_");
+  name.append(pieceFromEnd(referer, 3)).append("_");
+  name.append(pieceFromEnd(referer, 2)).append("_");
   name.append(outputFilePart(url));
   return replacePattern(name, "[\\\\:]", "_", "g");
 }
@@ -51,6 +47,13 @@ std::string outputName(std::string_view url, std::string_view referer) {
 std::string outputPath(std::string_view outputBase, std::string_view url,
                        std::string_view referer) {
   return fs::joinPath(outputBase, outputName(url, referer));
+}
+
+void removeIncompleteFile(std::string_view path) {
+  try {
+    fs::removeFile(path);
+  } catch (const Exception&) {
+  }
 }
 
 void writeConvertedFile(std::string_view path, std::string_view body,

@@ -24,6 +24,10 @@ std::string outputName(std::string_view url, std::string_view referer);
 std::string outputPath(std::string_view outputBase, std::string_view url,
                        std::string_view referer);
 
+// Removes a file whose write came up short (a converted file or the log). A
+// failure leaves the short file behind, which its message already tells.
+void removeIncompleteFile(std::string_view path);
+
 // Creates (or empties) the file at `path`, writes `body` with one write and
 // gives it the record's last-access and last-write times. A file that cannot
 // be created, or whose write comes up short, is logged; a short file is

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "fs/times.h"
 #include "fs_platform.h"
+#include "patterns/regexp.h"
 #include "temp_folder.h"
 
 namespace rak::run {
@@ -48,6 +51,43 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"u/f.jpg", "ab", "__f.jpg"},
         NameCase{"u/f.jpg", "", "__f.jpg"},
         NameCase{"", "", "__"}));
+
+// The name as the split gives it: every piece of both texts cut at "/".
+std::string nameFromSplit(std::string_view url, std::string_view referer) {
+  const auto pieceFromEnd = [](std::string_view text, std::size_t fromEnd) {
+    const std::vector<std::string_view> pieces = patterns::splitOnPattern(text, "/");
+    return pieces.size() >= fromEnd ? pieces[pieces.size() - fromEnd] : std::string_view{};
+  };
+  std::string name = std::string(pieceFromEnd(referer, 3)) + "_" +
+                     std::string(pieceFromEnd(referer, 2)) + "_" +
+                     patterns::replacePattern(pieceFromEnd(url, 1), "[\\/:*?\"><|,;]", "", "g");
+  return patterns::replacePattern(name, "[\\\\:]", "_", "g");
+}
+
+// Short texts over slashes and a few other bytes meet every way pieces can
+// be empty, missing or cut.
+TEST(OutputNameProperty, PiecesFoundFromTheEndAreThoseOfTheSplit) {
+  std::mt19937 random(20261221);
+  const std::string alphabet = "//a:b\\?";
+  const auto text = [&] {
+    std::string bytes(random() % 12, ' ');
+    for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+    return bytes;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string url = text();
+    const std::string referer = text();
+    ASSERT_EQ(outputName(url, referer), nameFromSplit(url, referer))
+        << "url \"" << url << "\" referer \"" << referer << "\"";
+  }
+}
+
+// A value of nothing but slashes: three empty pieces, however long it is.
+TEST(OutputNameProperty, LongRunOfSlashesGivesEmptyPieces) {
+  const std::string slashes(10'000'000, '/');
+  EXPECT_EQ(outputName(slashes, slashes), "__");
+  EXPECT_EQ(outputName(slashes + "f.jpg", "a/b" + slashes + "c/d"), "_c_f.jpg");
+}
 
 struct PathCase {
   std::string outputBase;
