@@ -32,7 +32,12 @@ void convertRecord(std::string_view path, const RunSettings& settings, ErrorLog&
     return;
   }
   RecordBytes record = readRecordBytes(*file);
+  const bool readFailed = file->readFailed();
   file->close();
+  if (readFailed) {
+    logRecordReadError(log, path);
+    return;
+  }
 
   const std::optional<std::span<char>> text = recordText(record);
   if (!text) {
@@ -71,6 +76,7 @@ void writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStre
   file->close();
   if (written != log.text.size()) {
     consoleWrite(console, "LOG File Write Error: " + logPath + "\r\n\n");
+    removeIncompleteFile(logPath);
   }
 }
 

@@ -28,6 +28,10 @@ inline void logRecordTooShort(ErrorLog& log, std::string_view path) {
   appendLogLine(log, "ERROR: ", path, "RAK File Too Short");
 }
 
+inline void logRecordReadError(ErrorLog& log, std::string_view path) {
+  appendLogLine(log, "ERROR: ", path, "RAK File Read Error");
+}
+
 inline void logRecordStatus(ErrorLog& log, std::string_view path, std::string_view status) {
   appendLogLine(log, "EROOR: ", path, "RAK File Error ", status);
 }

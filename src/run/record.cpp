@@ -41,6 +41,7 @@ RecordBytes readRecordBytes(fs::File& file) {
   while (!file.atEnd()) {
     reserveBlock(record);
     std::size_t count = file.read(record.storage.get() + record.length, kRecordBlockSize);
+    // The end, or a failed read, which file.readFailed() goes on telling.
     if (count == 0) break;
     record.length += count;
   }

@@ -39,8 +39,9 @@ struct RecordHeader {
   std::string referer;
 };
 
-// Reads `file` in blocks of 1000 bytes while it is not at its end; a failed
-// read counts as the end.
+// Reads `file` in blocks of 1000 bytes while it is not at its end. A failed
+// read ends the reading; file.readFailed() then tells that the bytes are not
+// the whole record.
 RecordBytes readRecordBytes(fs::File& file);
 
 // The record text: the bytes after the four-byte prefix; nullopt when the

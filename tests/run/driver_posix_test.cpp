@@ -17,6 +17,7 @@ TEST_F(DriverTest, ALogWriteThatComesUpShortIsTold) {
     writeErrorLog({std::string(100, 'x')}, {"", "out"}, *console_);
   });
   EXPECT_EQ(consoleBytes(), "LOG File Write Error: out\\errorlog.txt\r\r\n\r\n");
+  EXPECT_FALSE(std::filesystem::exists("out/errorlog.txt"));  // a short log is no log
 }
 
 }  // namespace
