@@ -61,11 +61,13 @@ using Tree = std::map<std::string, std::string>;
 std::string folderLine() { return "/"; }
 std::string fileLine(std::string_view bytes) { return " = \"" + shown(bytes) + "\""; }
 std::string linkLine(std::string_view target) { return " -> " + shown(target); }
+std::string fifoLine() { return " (fifo)"; }
 
 std::string lineFor(Kind kind, std::string_view bytes) {
   switch (kind) {
     case Kind::Folder: return folderLine();
     case Kind::Link: return linkLine(bytes);
+    case Kind::Fifo: return fifoLine();
     case Kind::File: break;
   }
   return fileLine(bytes);
@@ -94,6 +96,8 @@ Tree actualTree(const fs::path& root) {
       tree[path] = folderLine();
     } else if (fs::is_regular_file(status)) {
       tree[path] = fileLine(readBytes(it->path()));
+    } else if (fs::is_fifo(status)) {
+      tree[path] = fifoLine();
     } else {
       tree[path] = " (neither file, folder nor link)";
     }
@@ -140,6 +144,8 @@ bool platformHas(Need need) {
     case Need::SymbolicLinks: return canMakeSymbolicLinks();
     case Need::FileSizeLimit: return canLimitFileSize();
     case Need::FullDevice: return fullDevicePath().has_value();
+    case Need::Fifos: return canMakeFifos();
+    case Need::ReadFailures: return canFailReads();
   }
   return false;
 }
@@ -170,6 +176,7 @@ std::map<std::string, NanoTimes> writeGiven(const fs::path& work, const RunCase&
       case Kind::Folder: fs::create_directories(where); break;
       case Kind::Link: fs::create_symlink(nativePath(entry.bytes), where); break;
       case Kind::File: writeBytes(where, entry.bytes); break;
+      case Kind::Fifo: makeFifo(where); break;
     }
   }
   // Times last: writing a file inside a folder changes only the folder's.
@@ -236,7 +243,13 @@ void runAndCheck(const RunCase& givenCase) {
                  .stderrFile = folder.root / "stderr",
                  .limits = runCase.limits,
                  .stdoutTo = runCase.stdoutTo};
+  std::shared_ptr<void> failingReads;
+  if (runCase.readFailure) {
+    failingReads = failReadsAfter(work / nativePath(runCase.readFailure->path), runCase.readFailure->goodReads);
+    if (!failingReads) GTEST_SKIP() << "reads cannot be made to fail here";
+  }
   int status = runProcess(run);
+  failingReads.reset();  // the checks read the files
 
   EXPECT_EQ(runCase.exitStatus, status) << "exit status";
   EXPECT_EQ(shown(runCase.stdoutBytes), shown(readBytes(run.stdoutFile))) << "standard output";
@@ -275,6 +288,8 @@ Entry folder(std::string path) { return Entry{Kind::Folder, std::move(path), "",
 Entry link(std::string path, std::string target) {
   return Entry{Kind::Link, std::move(path), std::move(target), std::nullopt};
 }
+
+Entry fifo(std::string path) { return Entry{Kind::Fifo, std::move(path), "", std::nullopt}; }
 
 Entry settings(std::string bytes) { return file("setting.txt", std::move(bytes)); }
 Entry targets(std::string bytes) { return file("target.txt", std::move(bytes)); }
@@ -318,6 +333,7 @@ std::string line(std::string_view severity, std::string_view path, std::string_v
 }  // namespace
 
 std::string openError(std::string_view path) { return line("EROOR", path, "RAK File Open Error"); }
+std::string readError(std::string_view path) { return line("ERROR", path, "RAK File Read Error"); }
 std::string statusError(std::string_view path, std::string_view status) {
   return line("EROOR", path, "RAK File Error " + std::string(status));
 }

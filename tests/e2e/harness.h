@@ -19,7 +19,7 @@
 
 namespace rak::e2e {
 
-enum class Kind { File, Folder, Link };
+enum class Kind { File, Folder, Link, Fifo };
 
 // Something in the working folder before the run. Paths are relative to it,
 // with "/" between folders; missing parent folders are made as well.
@@ -38,7 +38,14 @@ struct Output {
   std::string timesOf{};  // a converted file: the record whose times it carries
 };
 
-enum class Need { AnyNameBytes, SymbolicLinks, FileSizeLimit, FullDevice };
+enum class Need { AnyNameBytes, SymbolicLinks, FileSizeLimit, FullDevice, Fifos, ReadFailures };
+
+// Reads of a given file that fail while the converter runs: the first
+// `goodReads` requests succeed, every later one fails.
+struct ReadFailure {
+  std::string path{};
+  int goodReads = 0;
+};
 
 // Fields left out of a designated initializer keep these defaults.
 struct RunCase {
@@ -54,6 +61,7 @@ struct RunCase {
   // Elsewhere than a file, nothing is seen of standard output: stdoutBytes
   // stays empty.
   StandardOutput stdoutTo = StandardOutput::File;
+  std::optional<ReadFailure> readFailure{};  // needs Need::ReadFailures
 };
 
 void PrintTo(const RunCase& runCase, std::ostream* out);
@@ -79,6 +87,7 @@ Entry file(std::string path, std::string bytes);
 Entry file(std::string path, std::string bytes, NanoTimes times);
 Entry folder(std::string path);
 Entry link(std::string path, std::string target);
+Entry fifo(std::string path);
 Entry settings(std::string bytes);
 Entry targets(std::string bytes);
 
@@ -112,6 +121,7 @@ std::string fullRecord(std::string_view body = kBody);
 // ---- the log's lines -----------------------------------------------------------
 
 std::string openError(std::string_view path);
+std::string readError(std::string_view path);
 std::string statusError(std::string_view path, std::string_view status);
 std::string missing(std::string_view path, std::string_view key);
 std::string htmlError(std::string_view path);

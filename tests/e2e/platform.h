@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace rak::e2e {
 struct ProcessLimits {
   // Largest file the process may write; writes beyond it come up short.
   std::optional<std::uint64_t> fileSizeLimit{};
+  // Longest the process may run before it is killed, so that a converter
+  // that hangs fails its case instead of stopping the suite.
+  std::optional<unsigned> secondsLimit{};
 };
 
 // Where the process's standard output goes.
@@ -72,6 +76,16 @@ bool canLimitFileSize();
 bool allowsAnyNameBytes();
 // A device on which every write fails for lack of space, if there is one.
 std::optional<std::string> fullDevicePath();
+
+// A FIFO (named pipe), where the platform has them.
+bool canMakeFifos();
+void makeFifo(const std::filesystem::path& where);
+
+// Makes reads of one file fail, by any process, while the returned guard
+// lives: the first `goodReads` requests read as usual, every later one fails.
+// Null where the platform cannot.
+std::shared_ptr<void> failReadsAfter(const std::filesystem::path& file, int goodReads);
+bool canFailReads();
 
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();

@@ -1,5 +1,7 @@
 // The POSIX side of the suite's platform needs.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "platform.h"
 
@@ -63,8 +66,62 @@ int openStandardOutput(const ProcessRun& run, int pipeWriteEnd) {
     limit.rlim_max = *run.limits.fileSizeLimit;
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
+  if (run.limits.secondsLimit) {
+    signal(SIGALRM, SIG_DFL);  // the timer outlives execve and then kills
+    alarm(*run.limits.secondsLimit);
+  }
   execve(run.program.c_str(), argv, environ);
   _exit(127);
+}
+
+// Answers the kernel's permission requests for reads of one marked file:
+// the first `goodReads` go on, later ones are denied and fail with EPERM.
+// The requests are answered on a thread of the suite's own while the
+// converter runs as another process.
+struct ReadRefusal {
+  int events = -1;     // the fanotify group
+  int stopPipe[2] = {-1, -1};
+  int goodReads = 0;
+  std::thread answering;
+
+  ReadRefusal() = default;
+  ReadRefusal(const ReadRefusal&) = delete;
+  ReadRefusal& operator=(const ReadRefusal&) = delete;
+  ~ReadRefusal() {
+    if (answering.joinable()) {
+      [[maybe_unused]] ssize_t ignored = write(stopPipe[1], "x", 1);
+      answering.join();
+    }
+    for (int fd : {events, stopPipe[0], stopPipe[1]}) {
+      if (fd >= 0) close(fd);  // requests still waiting are then allowed
+    }
+  }
+};
+
+void answerReads(ReadRefusal& refusal) {
+  int answered = 0;
+  for (;;) {
+    pollfd waiting[2] = {{refusal.events, POLLIN, 0}, {refusal.stopPipe[0], POLLIN, 0}};
+    if (poll(waiting, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (waiting[1].revents != 0) return;
+    alignas(fanotify_event_metadata) char buffer[4096];
+    const ssize_t length = read(refusal.events, buffer, sizeof buffer);
+    if (length <= 0) continue;
+    auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+    for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+      const bool allowed = ++answered <= refusal.goodReads;
+      const fanotify_response response{event->fd, static_cast<std::uint32_t>(allowed ? FAN_ALLOW : FAN_DENY)};
+      [[maybe_unused]] ssize_t ignored = write(refusal.events, &response, sizeof response);
+      if (event->fd >= 0) close(event->fd);
+    }
+  }
+}
+
+int openReadRequests() {
+  return fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE);
 }
 
 }  // namespace
@@ -133,6 +190,34 @@ MilliTimes readFileTimes(const std::filesystem::path& file) {
 bool canMakeSymbolicLinks() { return true; }
 bool canLimitFileSize() { return true; }
 bool allowsAnyNameBytes() { return true; }
+
+bool canMakeFifos() { return true; }
+
+void makeFifo(const std::filesystem::path& where) {
+  if (mkfifo(where.c_str(), 0644) != 0) {
+    throw std::runtime_error("cannot make a FIFO at " + where.string() + ": " + std::strerror(errno));
+  }
+}
+
+// fanotify's permission requests need CAP_SYS_ADMIN and a kernel built with them.
+std::shared_ptr<void> failReadsAfter(const std::filesystem::path& file, int goodReads) {
+  auto refusal = std::make_shared<ReadRefusal>();
+  refusal->goodReads = goodReads;
+  refusal->events = openReadRequests();
+  if (refusal->events < 0 || pipe2(refusal->stopPipe, O_CLOEXEC) != 0 ||
+      fanotify_mark(refusal->events, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, file.c_str()) != 0) {
+    return nullptr;
+  }
+  refusal->answering = std::thread(answerReads, std::ref(*refusal));
+  return refusal;
+}
+
+bool canFailReads() {
+  const int events = openReadRequests();
+  if (events < 0) return false;
+  close(events);
+  return true;
+}
 
 std::optional<std::string> fullDevicePath() {
   if (access("/dev/full", W_OK) == 0) return "/dev/full";

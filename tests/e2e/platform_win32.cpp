@@ -12,6 +12,9 @@ namespace {
 
 // FILETIME counts 100 ns ticks from 1601-01-01 UTC.
 constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+// The exit status of a process ended for running past its time limit, as a
+// POSIX run ended by SIGALRM reads (128 + 14).
+constexpr UINT kKilledForTime = 142;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
   std::int64_t quotient = value / divisor;
@@ -165,8 +168,12 @@ int runProcess(const ProcessRun& run) {
   }
   ::CloseHandle(process.hThread);
   DWORD status = 0;
-  const bool waited = ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                      ::GetExitCodeProcess(process.hProcess, &status);
+  const DWORD timeout = run.limits.secondsLimit ? *run.limits.secondsLimit * 1000 : INFINITE;
+  if (::WaitForSingleObject(process.hProcess, timeout) == WAIT_TIMEOUT) {
+    ::TerminateProcess(process.hProcess, kKilledForTime);  // it hung
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  const bool waited = ::GetExitCodeProcess(process.hProcess, &status);
   ::CloseHandle(process.hProcess);
   return waited ? static_cast<int>(status) : -1;
 }
@@ -224,6 +231,15 @@ bool canMakeSymbolicLinks() { return false; }
 bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
+
+// Windows has named pipes, but not as entries of a folder; reads are not
+// made to fail here.
+bool canMakeFifos() { return false; }
+void makeFifo(const std::filesystem::path& where) {
+  throw std::runtime_error("no FIFOs on this platform: " + where.string());
+}
+std::shared_ptr<void> failReadsAfter(const std::filesystem::path&, int) { return nullptr; }
+bool canFailReads() { return false; }
 
 std::string noSuchEntryText() { return systemText(ERROR_FILE_NOT_FOUND); }
 std::string invalidArgumentText() { return systemText(ERROR_INVALID_PARAMETER); }

@@ -1,0 +1,131 @@
+// Hostile settings and a failing file system, on any platform: an output
+// folder that is a file, names longer than the system holds, folder names
+// nested a hundred thousand deep, a log whose write comes up short, reads
+// that fail part-way, and an output folder that is the cache folder itself.
+#include "harness.h"
+
+namespace rak::e2e {
+namespace {
+
+const std::string kBodyA = "bytes of a 0123456789";
+const std::string kBodyB = "bytes of b 0123456789";
+const std::string kNameB = "site.example_dir_b.png";
+const std::string kRecordB =
+    record(kType + kModified + "URL=http://img.example/pics/b.png\r\n" + kReferer + kBodyB);
+// Warned about (no date), so that something is logged.
+const std::string kUndated = record(kType + kUrl + kReferer + kBodyA);
+const std::string kUndatedLog = missing("cache\\a.dat", "LastModified");
+
+// cache/a.dat and cache/b.dat, listed in `list`, with `settingsText`.
+std::vector<Entry> standard(std::string list, std::string recordA, std::vector<Entry> more = {},
+                            std::string settingsText = "rakbase=cache\r\n") {
+  std::vector<Entry> given{settings(std::move(settingsText)), targets(std::move(list)),
+                           file("cache/a.dat", std::move(recordA)), file("cache/b.dat", kRecordB)};
+  given.insert(given.end(), more.begin(), more.end());
+  return given;
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Longer than any one name a file system holds (255 bytes or units).
+const std::string kOverlongName(300, 'n');
+// A hundred thousand nested folder names: the climb to the first folder that
+// exists passes every one of them.
+const std::string kDeepTail = repeated("\\a", 100'000);
+
+// Records listed under an output folder that cannot be made: no file, the
+// console tells of the folder and of the log, the log's lines are lost.
+// `outbase` is the folder as the run uses it.
+RunCase outputFolderFails(std::string name, const std::string& outbase, std::vector<Entry> more = {}) {
+  const bool endsInBackslash = outbase.back() == '\\';
+  // One backslash at the end of the setting is dropped.
+  const std::string setting = endsInBackslash ? outbase + "\\" : outbase;
+  const std::string logPath = outbase + (endsInBackslash ? "" : "\\") + "errorlog.txt";
+  return RunCase{
+      .name = std::move(name),
+      .given = standard("a.dat\r\nb.dat\r\n", kUndated, std::move(more),
+                        "rakbase=cache\r\noutbase=" + setting + "\r\n"),
+      .stdoutBytes = kMkdirMessage + logCreateMessage(logPath),
+  };
+}
+
+const std::string kLongUrlRecord =
+    record(kType + kModified + "URL=http://img.example/" + kOverlongName + "\r\n" + kReferer + kBodyA);
+
+// A record that is read in four blocks: 4 bytes of prefix, the header, then
+// a body that fills the rest.
+const std::string kFourBlockRecord = fullRecord(std::string(3400, 'q'));
+
+const std::vector<RunCase> kHardeningCases = {
+    // "conv\" names a file: it does not exist as a folder, and making it finds
+    // the file there. Every output name and the log are below a file.
+    outputFolderFails("OutputFolderIsAFile", "conv\\", {file("conv", "not a folder")}),
+    outputFolderFails("DeepOutbaseBelowAFile", "conv" + kDeepTail, {file("conv", "not a folder")}),
+    outputFolderFails("DeepOutbaseBelowAnOverlongName", kOverlongName + kDeepTail),
+    RunCase{
+        .name = "OutputNameTooLong",
+        .given = standard("a.dat\r\nb.dat\r\n", kLongUrlRecord),
+        .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("out/errorlog.txt", outputOpenError(".\\out\\site.example_dir_" + kOverlongName))},
+    },
+    // The log goes, as a short converted file does; the files stay. The
+    // limit holds a converted file and the console's message (standard
+    // output is a file too), not the two lines of the log.
+    RunCase{
+        .name = "LogWriteComesUpShort",
+        .given = standard("a.dat\r\nc.dat\r\n", kUndated, {file("cache/c.dat", kUndated)}),
+        .made = {converted("out/" + kName, kBodyA, "cache/c.dat")},
+        .stdoutBytes = logWriteMessage(".\\out\\errorlog.txt"),
+        .limits = {.fileSizeLimit = 64},
+        .needs = {Need::FileSizeLimit},
+    },
+    // A read that fails is no end of the file: the record is skipped whole,
+    // and the run goes on.
+    RunCase{
+        .name = "RecordReadFailsPartWay",
+        .given = standard("a.dat\r\nb.dat\r\n", kFourBlockRecord),
+        .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("out/errorlog.txt", readError("cache\\a.dat"))},
+        .needs = {Need::ReadFailures},
+        .readFailure = ReadFailure{"cache/a.dat", 2},
+    },
+    RunCase{
+        .name = "RecordFirstReadFails",
+        .given = standard("a.dat\r\nb.dat\r\n", kFourBlockRecord),
+        .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("out/errorlog.txt", readError("cache\\a.dat"))},
+        .needs = {Need::ReadFailures},
+        .readFailure = ReadFailure{"cache/a.dat", 0},
+    },
+    // Records and converted files share a folder. A record is replaced only
+    // when a converted file's name (the referring page's third-last and
+    // second-last pieces and the URL's last piece, joined by "_") is its own
+    // name, or when it is named errorlog.txt and something is logged. Here
+    // a.dat names h_d_r.dat, which is then read as it now stands: the body
+    // of a, without a header, so it is warned about and converted as "__".
+    RunCase{
+        .name = "OutbaseIsRakbase",
+        .given = {settings("rakbase=cache\r\noutbase=cache\r\n"), targets("a.dat\r\nh_d_r.dat\r\nb.dat\r\n"),
+                  file("cache/a.dat", record(kType + kModified + "URL=http://x/r.dat\r\n" +
+                                             "Referer=http://h/d/p\r\n" + kBodyA)),
+                  file("cache/h_d_r.dat", fullRecord("the record that is replaced")),
+                  file("cache/b.dat", kRecordB)},
+        // h_d_r.dat carries a's times, but reading it moves its last access.
+        .made = {Output{Kind::File, "cache/h_d_r.dat", kBodyA, ""},
+                 converted("cache/__", kBodyA.substr(4), "cache/a.dat"),
+                 converted("cache/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("cache/errorlog.txt",
+                         missing("cache\\h_d_r.dat", "ContentType") + missing("cache\\h_d_r.dat", "LastModified") +
+                             missing("cache\\h_d_r.dat", "URL") + missing("cache\\h_d_r.dat", "Referer"))},
+    },
+};
+
+INSTANTIATE_TEST_SUITE_P(Hardening, Conversion, testing::ValuesIn(kHardeningCases), caseName);
+
+}  // namespace
+}  // namespace rak::e2e
