@@ -51,6 +51,8 @@ void convertRecord(std::string_view path, const RunSettings& settings, ErrorLog&
   }
   const RecordHeader header = readHeader(textView);
   logMissingHeaderValues(log, path, header);
+  // Named while the header values still stand in the text.
+  const std::string output = outputPath(settings.outputBase, header.url, header.referer);
 
   const std::span<char> body = removeHeaderLines(*text);
   const std::string_view bodyView(body.data(), body.size());
@@ -58,8 +60,7 @@ void convertRecord(std::string_view path, const RunSettings& settings, ErrorLog&
     logRecordHoldsHtml(log, path);
     return;
   }
-  writeConvertedFile(outputPath(settings.outputBase, header.url, header.referer), bodyView,
-                     times, log);
+  writeConvertedFile(output, bodyView, times, log);
 }
 
 void writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console) {

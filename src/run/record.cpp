@@ -58,10 +58,10 @@ std::optional<std::string> findStatus(std::string_view text) {
   KeyMatch match;
   findLastKeyMatches(text, status, std::span(&match, 1));
   if (!match.occurs) return std::nullopt;
-  return valueAfterKey(text, match, 0);
+  return std::string(valueAfterKey(text, match, 0));
 }
 
-std::string headerValue(std::string_view text, std::string_view key) {
+std::string_view headerValue(std::string_view text, std::string_view key) {
   const std::string keyAndEquals = std::string(key) + "=";
   KeyMatch match;
   findLastKeyMatches(text, patterns::makeLiteralSet({keyAndEquals}), std::span(&match, 1));

@@ -32,11 +32,14 @@ struct RecordBytes {
   std::span<char> bytes() { return {storage.get(), length}; }
 };
 
+// The four values as views into the record text: a value may be as long as
+// the record, so it is not copied. They hold only while the text is
+// unchanged (removeHeaderLines moves it).
 struct RecordHeader {
-  std::string contentType;
-  std::string lastModified;
-  std::string url;
-  std::string referer;
+  std::string_view contentType;
+  std::string_view lastModified;
+  std::string_view url;
+  std::string_view referer;
 };
 
 // Reads `file` in blocks of 1000 bytes while it is not at its end. A failed
@@ -54,8 +57,8 @@ std::optional<std::span<char>> recordText(RecordBytes& record);
 std::optional<std::string> findStatus(std::string_view text);
 
 // The value of the last "key=" line anywhere in the text, cut before the first
-// CR, LF or NUL; empty when there is none.
-std::string headerValue(std::string_view text, std::string_view key);
+// CR, LF or NUL, as a view into the text; empty when there is none.
+std::string_view headerValue(std::string_view text, std::string_view key);
 
 // The four values of headerValue, from one pass over the text (see
 // record_keys.h, which also gives the status from the same pass).

@@ -18,9 +18,10 @@ const patterns::LiteralSet& recordKeys() {
 
 }  // namespace
 
-std::string valueAfterKey(std::string_view text, const KeyMatch& match, std::size_t keyLength) {
+std::string_view valueAfterKey(std::string_view text, const KeyMatch& match,
+                               std::size_t keyLength) {
   if (!match.matched) return {};
-  return std::string(text.substr(match.start + keyLength, match.end - match.start - keyLength));
+  return text.substr(match.start + keyLength, match.end - match.start - keyLength);
 }
 
 void findLastKeyMatches(std::string_view text, const patterns::LiteralSet& keys,
@@ -53,8 +54,8 @@ RecordKeys findRecordKeys(std::string_view text) {
   std::array<KeyMatch, 5> matches{};
   findLastKeyMatches(text, keys, matches);
   RecordKeys result;
-  if (matches[0].occurs) result.status = valueAfterKey(text, matches[0], 0);
-  std::string* const values[] = {&result.header.contentType, &result.header.lastModified,
+  if (matches[0].occurs) result.status = std::string(valueAfterKey(text, matches[0], 0));
+  std::string_view* const values[] = {&result.header.contentType, &result.header.lastModified,
                                  &result.header.url, &result.header.referer};
   for (std::size_t k = 1; k < matches.size(); ++k)
     *values[k - 1] = valueAfterKey(text, matches[k], keys.literals[k].size());

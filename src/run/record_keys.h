@@ -32,8 +32,9 @@ struct KeyMatch {
 void findLastKeyMatches(std::string_view text, const patterns::LiteralSet& keys,
                         std::span<KeyMatch> matches);
 
-// The bytes of the match after its first `keyLength` bytes; empty without a match.
-std::string valueAfterKey(std::string_view text, const KeyMatch& match, std::size_t keyLength);
+// The bytes of the match after its first `keyLength` bytes, as a view into
+// the text (a value may be as long as the record); empty without a match.
+std::string_view valueAfterKey(std::string_view text, const KeyMatch& match, std::size_t keyLength);
 
 // The status and the four header values, as findStatus and readHeader give
 // them, from one pass.

@@ -61,6 +61,10 @@ const std::string kLongUrlRecord =
 // a body that fills the rest.
 const std::string kFourBlockRecord = fullRecord(std::string(3400, 'q'));
 
+// A URL of nothing but slashes, millions of them: its last piece is empty.
+const std::string kSlashUrlRecord =
+    record(kType + kModified + "URL=" + std::string(20'000'000, '/') + "\r\n" + kReferer + kBodyA);
+
 const std::vector<RunCase> kHardeningCases = {
     // "conv\" names a file: it does not exist as a folder, and making it finds
     // the file there. Every output name and the log are below a file.
@@ -72,6 +76,11 @@ const std::vector<RunCase> kHardeningCases = {
         .given = standard("a.dat\r\nb.dat\r\n", kLongUrlRecord),
         .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
                  logFile("out/errorlog.txt", outputOpenError(".\\out\\site.example_dir_" + kOverlongName))},
+    },
+    RunCase{
+        .name = "UrlOfMillionsOfSlashes",
+        .given = standard("a.dat\r\n", kSlashUrlRecord),
+        .made = {converted("out/site.example_dir_", kBodyA, "cache/a.dat")},
     },
     // The log goes, as a short converted file does; the files stay. The
     // limit holds a converted file and the console's message (standard
