@@ -4,6 +4,7 @@
 // times, and the system's texts for the few error codes the cases expect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -76,6 +77,11 @@ bool canLimitFileSize();
 bool allowsAnyNameBytes();
 // A device on which every write fails for lack of space, if there is one.
 std::optional<std::string> fullDevicePath();
+
+// How many folder names the deep-name cases nest: a hundred thousand where
+// each call on a long name is quick; fewer under Wine, where every call on
+// a name that long is slow.
+std::size_t deepNameLevels();
 
 // A FIFO (named pipe), where the platform has them.
 bool canMakeFifos();

@@ -191,6 +191,8 @@ bool canMakeSymbolicLinks() { return true; }
 bool canLimitFileSize() { return true; }
 bool allowsAnyNameBytes() { return true; }
 
+std::size_t deepNameLevels() { return 100'000; }
+
 bool canMakeFifos() { return true; }
 
 void makeFifo(const std::filesystem::path& where) {

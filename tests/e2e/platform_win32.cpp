@@ -232,6 +232,8 @@ bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
+std::size_t deepNameLevels() { return 10'000; }
+
 // Windows has named pipes, but not as entries of a folder; reads are not
 // made to fail here.
 bool canMakeFifos() { return false; }

@@ -26,6 +26,12 @@ enum class Failure {
 };
 os::ErrorCode expectedCode(Failure failure);
 
+// How many names the deep-name cases nest: a hundred thousand where each
+// call on a long name is quick; fewer under Wine, where every call on a
+// name that long is slow (ten thousand still need more stack than a Windows
+// thread has, were the climb a recursion).
+int deepNameLevels();
+
 // True where the system keeps no creation time of its own and reports the
 // last-write time instead (Wine on Linux).
 bool creationTimeFollowsLastWrite();

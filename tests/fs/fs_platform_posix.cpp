@@ -59,6 +59,8 @@ os::ErrorCode expectedCode(Failure failure) {
   return 0;
 }
 
+int deepNameLevels() { return 100'000; }
+
 bool creationTimeFollowsLastWrite() { return false; }
 
 void setNanoTimes(const std::string& name, NanoTimes times) {

@@ -74,6 +74,8 @@ os::ErrorCode expectedCode(Failure failure) {
   return 0;
 }
 
+int deepNameLevels() { return 10'000; }
+
 // Wine on Linux, which has no settable birth time, reports the last-write
 // time as the creation time.
 bool creationTimeFollowsLastWrite() { return runsUnderWine(); }
