@@ -28,8 +28,6 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   }
   const RecordHeader& header = keys.header;
   result.warnings = logMissingHeaderValues(log, path, header);
-  // Named before the header lines go: removing them moves the text in place.
-  std::string name = outputName(header.url, header.referer);
 
   // Named while the header values still stand in the text: removing the
   // header lines moves the bytes they view.

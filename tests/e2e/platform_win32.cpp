@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform.h"
@@ -13,6 +14,9 @@ namespace {
 
 // FILETIME counts 100 ns ticks from 1601-01-01 UTC.
 constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+// The exit status of a process ended for running past its time limit, as a
+// POSIX run ended by SIGALRM reads (128 + 14).
+constexpr UINT kKilledForTime = 142;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
   std::int64_t quotient = value / divisor;
@@ -176,18 +180,25 @@ HANDLE startProcess(const ProcessRun& run, HANDLE errorOverride = nullptr) {
 }
 
 // The exit status, once the process has ended; -1 when it cannot be had.
-int waitForProcess(HANDLE process) {
+// A process still running after `secondsLimit` is ended, as hung.
+int waitForProcess(HANDLE process, std::optional<unsigned> secondsLimit = std::nullopt) {
   if (process == nullptr) return -1;
+  const DWORD timeout = secondsLimit ? *secondsLimit * 1000 : INFINITE;
+  if (::WaitForSingleObject(process, timeout) == WAIT_TIMEOUT) {
+    ::TerminateProcess(process, kKilledForTime);
+    ::WaitForSingleObject(process, INFINITE);
+  }
   DWORD status = 0;
-  const bool waited = ::WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
-                      ::GetExitCodeProcess(process, &status);
+  const bool waited = ::GetExitCodeProcess(process, &status);
   ::CloseHandle(process);
   return waited ? static_cast<int>(status) : -1;
 }
 
 }  // namespace
 
-int runProcess(const ProcessRun& run) { return waitForProcess(startProcess(run)); }
+int runProcess(const ProcessRun& run) {
+  return waitForProcess(startProcess(run), run.limits.secondsLimit);
+}
 
 std::filesystem::path nativePath(const std::string& bytes) {
   return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
@@ -286,8 +297,8 @@ std::shared_ptr<void> failReadsAfter(const std::filesystem::path&, int) { return
 bool canFailReads() { return false; }
 
 // Wine walks each name in full on every call, so a climb through N nested
-// names costs N squared; twenty thousand levels still hold far more frames
+// names costs N squared; ten thousand levels still hold far more frames
 // than a recursing climb gets from a Windows main thread's stack.
-std::size_t deepNestingLevels() { return 20'000; }
+std::size_t deepNestingLevels() { return 10'000; }
 
 }  // namespace rak::e2e

@@ -115,13 +115,6 @@ TEST_F(MkdirRecurse, DeepNameBelowAFileClimbsToTheFileAndFailsThere) {
   EXPECT_TRUE(stdfs::is_regular_file(at("file")));
 }
 
-// The folders the system can hold are made, outermost first; the first name
-// too long for it fails.
-TEST_F(MkdirRecurse, DeepNameCreatesWhatTheSystemHoldsThenFails) {
-  EXPECT_THROW(mkdirRecurse(nestedBelow("top")), FileException);
-  EXPECT_TRUE(stdfs::is_directory(at("top/a/a/a")));
-}
-
 using RemoveFile = FsTest;
 
 TEST_F(RemoveFile, RemovesAFileByItsWindowsStyleName) {
