@@ -82,6 +82,31 @@ std::string ansiName(std::string_view name) {
   return ansi;
 }
 
+// The most UTF-16 units a name given to the system can have.
+constexpr std::size_t kLongestName = 32767;
+
+// Whether a name is longer than any the system takes. Counted without
+// building it, since the system would only measure such a name to refuse it:
+// each byte that begins a character is one unit, a four-byte one two.
+bool isTooLong(std::string_view name) {
+  if (name.size() <= kLongestName) return false;
+  if (name.size() > 3 * kLongestName) return true;  // three bytes at most per unit
+  std::size_t units = 0;
+  for (char byte : name) {
+    const auto value = static_cast<unsigned char>(byte);
+    if ((value & 0xC0) != 0x80) units += value >= 0xF0 ? 2 : 1;
+  }
+  return units > kLongestName;
+}
+
+// Refuses a name the system could not take, as it would: false, with the
+// system's code for a name that is too long.
+bool refuseTooLong(std::string_view name) {
+  if (!isTooLong(name)) return false;
+  recordedError = ERROR_FILENAME_EXCED_RANGE;
+  return true;
+}
+
 // A name in the form the chosen calls take. It is made before the call, so
 // that nothing runs between a failed call and the reading of its error code.
 struct SystemName {
@@ -186,6 +211,7 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   const DWORD sharing = shareMode(share);
   const DWORD creation = creationDisposition(disposition);
   const DWORD attributes = flagsAndAttributes(flags);
+  if (refuseTooLong(name)) return kNoHandle;
   const SystemName system = systemName(name);
   const HANDLE handle =
       system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
@@ -263,6 +289,7 @@ bool close(Handle handle) {
 }
 
 bool exists(std::string_view name) {
+  if (refuseTooLong(name)) return false;
   const SystemName system = systemName(name);
   const DWORD attributes = system.ansi ? ::GetFileAttributesA(system.ansiText())
                                        : ::GetFileAttributesW(system.wideText());
@@ -274,6 +301,7 @@ bool exists(std::string_view name) {
 }
 
 bool createFolder(std::string_view name) {
+  if (refuseTooLong(name)) return false;
   const SystemName system = systemName(name);
   const BOOL created = system.ansi ? ::CreateDirectoryA(system.ansiText(), nullptr)
                                    : ::CreateDirectoryW(system.wideText(), nullptr);
@@ -285,6 +313,7 @@ bool createFolder(std::string_view name) {
 }
 
 bool removeFile(std::string_view name) {
+  if (refuseTooLong(name)) return false;
   const SystemName system = systemName(name);
   const BOOL removed = system.ansi ? ::DeleteFileA(system.ansiText())
                                    : ::DeleteFileW(system.wideText());
@@ -296,6 +325,7 @@ bool removeFile(std::string_view name) {
 }
 
 bool readTimes(std::string_view name, FileTimes& times) {
+  if (refuseTooLong(name)) return false;
   const SystemName system = systemName(name);
   const FoundEntry found = findFirst(system);
   if (found.search == INVALID_HANDLE_VALUE) {

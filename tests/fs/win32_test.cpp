@@ -61,6 +61,42 @@ TEST(SystemText, IsFormatMessageWithoutItsLineBreak) {
   EXPECT_EQ(os::errorText(0x2FFFFFFF), "");
 }
 
+using LongNames = FsTest;
+
+// A name beyond the 32767 UTF-16 units the system's calls can carry is
+// refused with the system's own code for it, whatever its bytes.
+TEST_F(LongNames, BeyondWhatTheSystemTakesAreRefusedAsTooLong) {
+  const std::string longest = at("") + std::string(32767 - at("").size(), 'x');
+  const std::vector<std::string> names = {
+      longest + "x",
+      at("") + std::string(20000, 'x') + std::string(20000, 'a'),
+      at("") + [] {  // 16384 characters of four bytes, two units each
+        std::string emoji;
+        for (int i = 0; i < 16384; ++i) emoji += "\xF0\x9F\x98\x80";
+        return emoji;
+      }(),
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    EXPECT_FALSE(pathExists(name));
+    try {
+      readWholeFile(name);
+      ADD_FAILURE() << "read";
+    } catch (const FileException& e) {
+      EXPECT_EQ(e.systemCode(), ERROR_FILENAME_EXCED_RANGE);
+      EXPECT_EQ(e.message(), "Cannot open file to read: " + name + ": " +
+                                 systemText(ERROR_FILENAME_EXCED_RANGE));
+    }
+  }
+  // One unit less is asked of the system, which finds nothing there.
+  try {
+    readWholeFile(longest);
+    ADD_FAILURE() << "read";
+  } catch (const FileException& e) {
+    EXPECT_NE(e.systemCode(), ERROR_FILENAME_EXCED_RANGE);
+  }
+}
+
 using ShareModes = FsTest;
 
 TEST_F(ShareModes, ReadWholeFileRaisesWhileAnotherHandleWrites) {
