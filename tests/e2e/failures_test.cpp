@@ -7,12 +7,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kBodyA = "bytes of a 0123456789";
-// Warned about (no date): a log would be written if the run got to its end.
-const std::string kUndated = record(kType + kUrl + kReferer + kBodyA);
-const std::string kRecordB =
-    record(kType + kModified + "URL=http://img.example/pics/b.png\r\n" + kReferer + "bytes of b 0123456789");
-
 std::string cannotRead(const std::string& name) {
   return fileFailure("Cannot open file to read: " + name + ": " + noSuchEntryText());
 }

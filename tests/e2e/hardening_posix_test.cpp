@@ -11,12 +11,6 @@
 namespace rak::e2e {
 namespace {
 
-const std::string kBodyA = "bytes of a 0123456789";
-const std::string kBodyB = "bytes of b 0123456789";
-const std::string kNameB = "site.example_dir_b.png";
-const std::string kRecordB =
-    record(kType + kModified + "URL=http://img.example/pics/b.png\r\n" + kReferer + kBodyB);
-const std::string kUndated = record(kType + kUrl + kReferer + kBodyA);
 // A file outside the output folder that no link may lead the run to touch.
 const std::string kKept = "a file outside the output folder\r\n";
 

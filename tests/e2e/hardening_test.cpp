@@ -7,15 +7,6 @@
 namespace rak::e2e {
 namespace {
 
-const std::string kBodyA = "bytes of a 0123456789";
-const std::string kBodyB = "bytes of b 0123456789";
-const std::string kNameB = "site.example_dir_b.png";
-const std::string kRecordB =
-    record(kType + kModified + "URL=http://img.example/pics/b.png\r\n" + kReferer + kBodyB);
-// Warned about (no date), so that something is logged.
-const std::string kUndated = record(kType + kUrl + kReferer + kBodyA);
-const std::string kUndatedLog = missing("cache\\a.dat", "LastModified");
-
 // cache/a.dat and cache/b.dat, listed in `list`, with `settingsText`.
 std::vector<Entry> standard(std::string list, std::string recordA, std::vector<Entry> more = {},
                             std::string settingsText = "rakbase=cache\r\n") {

@@ -120,6 +120,17 @@ inline const std::string kName = "site.example_dir_a.png";
 // A record with all four header lines, then `body`.
 std::string fullRecord(std::string_view body = kBody);
 
+// A second accepted record, beside fullRecord(kBodyA): its own URL, its own
+// output name.
+inline const std::string kBodyA = "bytes of a 0123456789";
+inline const std::string kBodyB = "bytes of b 0123456789";
+inline const std::string kNameB = "site.example_dir_b.png";
+inline const std::string kRecordB =
+    record(kType + kModified + "URL=http://img.example/pics/b.png\r\n" + kReferer + kBodyB);
+// Warned about (no date), so that a run that ends writes a log; listed as
+// cache\a.dat it logs kUndatedLog.
+inline const std::string kUndated = record(kType + kUrl + kReferer + kBodyA);
+
 // ---- the log's lines -----------------------------------------------------------
 
 std::string openError(std::string_view path);
@@ -130,6 +141,8 @@ std::string htmlError(std::string_view path);
 std::string tooShort(std::string_view path);
 std::string outputOpenError(std::string_view outputPath);
 std::string outputWriteError(std::string_view outputPath);
+
+inline const std::string kUndatedLog = missing("cache\\a.dat", "LastModified");
 
 // ---- the console's messages -----------------------------------------------------
 

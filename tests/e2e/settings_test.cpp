@@ -7,7 +7,7 @@ namespace {
 
 // No last-modified date, so the log names the record path the settings
 // produced, in the output folder they named.
-const std::string kUndated = record(kType + kUrl + kReferer + kBody);
+const std::string kUndatedOfBody = record(kType + kUrl + kReferer + kBody);
 // Lies where a wrongly read setting would look; its output differs.
 const Entry kDecoy = file("nope/a.dat", fullRecord("decoy bytes 0123456789\n"));
 
@@ -25,7 +25,7 @@ RunCase settingsCase(std::string name, std::string settingsText, const Where& wh
                      std::string stdoutBytes = "", std::vector<Entry> more = {}) {
   RunCase c;
   c.name = std::move(name);
-  c.given = {settings(std::move(settingsText)), targets("a.dat\r\n"), file(where.recordFile, kUndated)};
+  c.given = {settings(std::move(settingsText)), targets("a.dat\r\n"), file(where.recordFile, kUndatedOfBody)};
   c.given.insert(c.given.end(), more.begin(), more.end());
   c.made = {converted(where.outputFolder + "/" + kName, kBody, where.recordFile),
             logFile(where.outputFolder + "/errorlog.txt", missing(where.recordPath, "LastModified"))};

@@ -8,11 +8,6 @@
 namespace rak::e2e {
 namespace {
 
-const std::string kBodyA = "bytes of a 0123456789";
-// Warned about (no date), so that a log is written.
-const std::string kUndated = record(kType + kUrl + kReferer + kBodyA);
-const std::string kUndatedLog = "WARNING: [cache\\a.dat] RAK Contains No LastModified\r\n";
-
 // The outcome of each run, whatever the output takes.
 RunCase completeRun() {
   return RunCase{

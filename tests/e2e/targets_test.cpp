@@ -5,12 +5,7 @@
 namespace rak::e2e {
 namespace {
 
-const std::string kBodyA = "bytes of a 0123456789";
-const std::string kBodyB = "bytes of b 0123456789";
 const std::string kRecordA = fullRecord(kBodyA);
-const std::string kRecordB =
-    record(kType + kModified + "URL=http://img.example/pics/b.png\r\n" + kReferer + kBodyB);
-const std::string kNameB = "site.example_dir_b.png";
 const std::string kDecoy = fullRecord("decoy bytes 0123456789\n");
 
 RunCase bothRecords(std::string name, std::string list) {

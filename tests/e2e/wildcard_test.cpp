@@ -6,11 +6,6 @@
 namespace rak::e2e {
 namespace {
 
-const std::string kBodyB = "bytes of b 0123456789";
-const std::string kRecordB =
-    record(kType + kModified + "URL=http://img.example/pics/b.png\r\n" + kReferer + kBodyB);
-const std::string kNameB = "site.example_dir_b.png";
-
 // `line` matches a.dat (and for some patterns b.dat): it is logged as a record
 // that cannot be opened, and b.dat after it is still converted.
 RunCase matched(std::string name, std::string line) {
