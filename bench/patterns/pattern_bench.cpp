@@ -582,8 +582,14 @@ void printLiteralTarget() {
   }
 }
 
+// The class run at 5 GB/s on the big text; elsewhere (the small text, the
+// run on a small stack in a child process) at 1 GB/s.
+double classRunTarget(const Case& c, const std::string& engine) {
+  return engine == "rak" && c.size >= 64 * kMiB ? 5e9 : 1e9;
+}
+
 void printClassRunTarget() {
-  std::printf("\nTarget: a '[^\\r\\n]+' run at 1 GB/s or more\n");
+  std::printf("\nTarget: a '[^\\r\\n]+' run at 5 GB/s or more on 64 MB, 1 GB/s or more elsewhere\n");
   auto cases = textCases();
   for (const auto& c : smallStackCases()) cases.push_back(c);
   for (const auto& c : cases) {
@@ -592,8 +598,32 @@ void printClassRunTarget() {
       auto* ours = resultOf(c, engine);
       if (!ours) continue;
       std::printf("  %-48s %-18s %-12s %s\n", caseName(c).c_str(), engine.c_str(),
-                  cell(ours, true).c_str(), verdict(ours->ok && ours->bytesPerSecond >= 1e9));
+                  cell(ours, true).c_str(),
+                  verdict(ours->ok && ours->bytesPerSecond >= classRunTarget(c, engine)));
     }
+  }
+}
+
+// The scans where the fastest engines set the bar: a literal in binary text,
+// "html" with "i", the class run and the split on line breaks.
+void printPcre2Target() {
+  std::printf("\nTarget: the scans at PCRE2-JIT's speed or above\n");
+  for (const auto& c : textCases()) {
+    const bool scan = (c.operation == Operation::Find && c.textKind == "binary") ||
+                      (c.operation == Operation::Each && c.textKind == "run") ||
+                      c.operation == Operation::Split;
+    auto* ours = resultOf(c, "rak");
+    auto* theirs = resultOf(c, "pcre2-jit");
+    if (!scan || !ours || !theirs) continue;
+    if (!ours->ok || !theirs->ok) {
+      std::printf("  %-40s rak %s, pcre2-jit %s: MISSES\n", caseName(c).c_str(),
+                  cell(ours, true).c_str(), cell(theirs, true).c_str());
+      continue;
+    }
+    double ratio = ours->bytesPerSecond / theirs->bytesPerSecond;
+    std::printf("  %-40s rak %-12s pcre2-jit %-12s ratio %.2f  %s\n", caseName(c).c_str(),
+                rate(ours->bytesPerSecond).c_str(), rate(theirs->bytesPerSecond).c_str(), ratio,
+                verdict(ratio >= 1));
   }
 }
 
@@ -662,6 +692,7 @@ int main(int argc, char** argv) {
   rak::bench::printLargePatternTarget();
   rak::bench::printLiteralTarget();
   rak::bench::printClassRunTarget();
+  rak::bench::printPcre2Target();
   rak::bench::printRedosTarget();
   rak::bench::printStackTarget();
   benchmark::Shutdown();

@@ -1,8 +1,10 @@
 // rakfloor: the input and output that converting a cache cannot avoid, and
-// nothing else. For every line of the target list it opens the record,
-// reads it whole in 1000-byte blocks with the same end test the converter
-// uses, closes it, and writes all its bytes with one write to a file of the
-// same name in the output folder. No header work, no names, no times.
+// nothing else. For every line of the target list it reads the record's
+// times, opens the record, reads it whole in 1000-byte blocks with the same
+// end test the converter uses, closes it, writes all its bytes with one
+// write to a file of the same name in the output folder, closes that, and
+// gives it the record's last-access and last-write times (open, set, close).
+// No header work and no names.
 //
 //   rakfloor <record folder> <target list> <output folder> [passes]
 //
@@ -27,6 +29,7 @@
 
 #include "fs/file.h"
 #include "fs/path.h"
+#include "fs/times.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ std::uint64_t touchBytes(const char* bytes, std::size_t size, unsigned passes) {
 // Returns the bytes copied.
 std::uint64_t copyRecord(const std::string& from, const std::string& to, unsigned passes,
                          std::uint64_t& touched) {
+  const rak::fs::FileTimes times = rak::fs::readFileTimes(from);
   rak::fs::File in(from, rak::fs::FileMode::ReadExisting);
   const auto size = static_cast<std::size_t>(in.size());
   auto buffer = std::make_unique_for_overwrite<char[]>(size);
@@ -74,6 +78,7 @@ std::uint64_t copyRecord(const std::string& from, const std::string& to, unsigne
     std::cerr << "rakfloor: short write on " << to << "\n";
     std::exit(1);
   }
+  rak::fs::applyFileTimes(to, times.lastAccessTime, times.lastWriteTime);
   return total;
 }
 

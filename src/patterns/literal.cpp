@@ -167,6 +167,11 @@ void planStarts(const SyntaxTree& tree, Program& prog) {
   prog.prefix.clear();
   prog.prefixIgnoresCase = false;
   collectPrefix(tree, tree.root, prog.prefix, prog.prefixIgnoresCase);
+  // A case-blind search wants every letter in lower case. A letter that must
+  // stand in one case ("A[bB]") then lets its other case through too, which
+  // the matcher, trying each candidate, turns down.
+  if (prog.prefixIgnoresCase)
+    for (char& byte : prog.prefix) byte = static_cast<char>(foldAscii(static_cast<std::uint8_t>(byte)));
   // A case-blind candidate check costs up to the prefix's length; a shorter
   // prefix still holds for every match.
   if (prog.prefixIgnoresCase && prog.prefix.size() > kFilteredNeedleLimit)
@@ -213,12 +218,7 @@ std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_
       return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
                  : std::string_view::npos;
     }
-    const RunScanner& others = prog.notFirstBytes;
-    // Few first bytes (CR and LF for "[\n\r]+"): straight to their vector scan.
-    std::size_t at = others.mode == RunScanner::Mode::UntilStop
-                         ? others.findByteOf(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                             pos, text.size(), others.few, false)
-                         : pos + scanRun(others, text, pos, text.size() - pos);
+    std::size_t at = pos + scanRun(prog.notFirstBytes, text, pos, text.size() - pos);
     return at < text.size() ? at : std::string_view::npos;
   }
   return pos;

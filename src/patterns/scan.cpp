@@ -49,22 +49,6 @@ std::uint32_t literalsAt(const std::uint8_t* text, std::size_t size, std::size_t
   return found;
 }
 
-// The first byte in [from, end) that is one of `few` (with `outside`: none of them).
-std::size_t byteScan(const RunScanner& scanner, const std::uint8_t* text, std::size_t from,
-                     std::size_t end, bool outside) {
-  // A run of a few members ("[\n\r]+" between header lines) is mostly over
-  // in a byte or two: plain steps first spare the vector loop's set-up there.
-  // Bytes outside a few (a "[^\r\n]+" value, the next CR or LF) are mostly
-  // tens of bytes or more away: straight to the vector loop.
-  constexpr std::size_t kPlainSteps = 8;
-  if (outside) {
-    const std::size_t plainEnd = std::min(end, from + kPlainSteps);
-    while (from < plainEnd && scanner.member[text[from]]) ++from;
-    if (from < plainEnd || from == end) return from;
-  }
-  return scanner.findByteOf(text, from, end, scanner.few, outside);
-}
-
 }  // namespace
 
 // ---- the plain byte loops and the candidate checks
@@ -147,25 +131,6 @@ RunScanner makeRunScanner(const ByteSet& set) {
     few.remove(slot);
   }
   return scanner;
-}
-
-std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_t pos,
-                    std::size_t limit) {
-  const std::size_t end = pos + std::min(limit, text.size() - pos);
-  const std::uint8_t* bytes = bytesOf(text);
-  switch (scanner.mode) {
-    case RunScanner::Mode::Everything: return end - pos;
-    case RunScanner::Mode::UntilStop: return byteScan(scanner, bytes, pos, end, false) - pos;
-    case RunScanner::Mode::WhileMember: return byteScan(scanner, bytes, pos, end, true) - pos;
-    case RunScanner::Mode::Table: break;
-  }
-  const auto& member = scanner.member;
-  std::size_t i = pos;
-  while (i + 4 <= end && member[bytes[i]] && member[bytes[i + 1]] && member[bytes[i + 2]] &&
-         member[bytes[i + 3]])
-    i += 4;
-  while (i < end && member[bytes[i]]) ++i;
-  return i - pos;
 }
 
 std::size_t findLiteral(std::string_view text, std::size_t from, std::string_view needle) {

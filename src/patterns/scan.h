@@ -2,6 +2,7 @@
 // or in either letter case), and how far a run of class members goes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +32,26 @@ struct RunScanner {
 RunScanner makeRunScanner(const ByteSet& set);
 
 // How many bytes from `pos` on, at most `limit`, are members of the set.
-std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_t pos,
-                    std::size_t limit);
+// Inline, as runs are often a byte or two long ("[\n\r]+" between lines).
+inline std::size_t scanRun(const RunScanner& scanner, std::string_view text, std::size_t pos,
+                           std::size_t limit) {
+  using Mode = RunScanner::Mode;
+  const std::size_t end = pos + std::min(limit, text.size() - pos);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (scanner.mode == Mode::Everything) return end - pos;
+  // Bytes outside a few (a "[^\r\n]+" value) are mostly tens of bytes or
+  // more away: straight to the vector loop.
+  if (scanner.mode == Mode::UntilStop)
+    return scanner.findByteOf(bytes, pos, end, scanner.few, false) - pos;
+  // A run of a few members is mostly over in a byte or two: plain steps
+  // first spare the vector loop's set-up there.
+  constexpr std::size_t kPlainSteps = 8;
+  const std::size_t plainEnd = scanner.mode == Mode::WhileMember ? std::min(end, pos + kPlainSteps) : end;
+  std::size_t at = pos;
+  while (at < plainEnd && scanner.member[bytes[at]]) ++at;
+  if (at < plainEnd || at == end) return at - pos;
+  return scanner.findByteOf(bytes, at, end, scanner.few, true) - pos;
+}
 
 // Needles up to this length are found with a vector filter on their first
 // and last byte; longer exact ones with the library's linear search.

@@ -153,9 +153,13 @@ LiteralHit findAnyLiteralSse2(const std::uint8_t* text, std::size_t size, std::s
   return findByteOfSse2(text, at, end, few, outside);
 }
 
-[[RAK_AVX2]] LiteralHit findAnyLiteralAvx2(const std::uint8_t* text, std::size_t size,
-                                           std::size_t from, const LiteralSet& set) {
-  const std::size_t count = set.literals.size();
+// `Count` literals, or with Count 0 as many as the set holds: with the count
+// fixed, the loop over the literals unrolls and their broadcast bytes stay in
+// registers from block to block.
+template <std::size_t Count>
+[[RAK_AVX2]] LiteralHit findLiteralsAvx2(const std::uint8_t* text, std::size_t size,
+                                         std::size_t from, const LiteralSet& set) {
+  const std::size_t count = Count == 0 ? set.literals.size() : Count;
   std::array<std::uint8_t, kMaxLiterals> firsts, lasts;
   std::array<std::size_t, kMaxLiterals> spans;
   for (std::size_t k = 0; k < count; ++k) {
@@ -182,6 +186,18 @@ LiteralHit findAnyLiteralSse2(const std::uint8_t* text, std::size_t size, std::s
     }
   }
   return findAnyLiteralSse2(text, size, at, set);
+}
+
+[[RAK_AVX2]] LiteralHit findAnyLiteralAvx2(const std::uint8_t* text, std::size_t size,
+                                           std::size_t from, const LiteralSet& set) {
+  switch (set.literals.size()) {
+    case 1: return findLiteralsAvx2<1>(text, size, from, set);
+    case 2: return findLiteralsAvx2<2>(text, size, from, set);
+    case 3: return findLiteralsAvx2<3>(text, size, from, set);
+    case 4: return findLiteralsAvx2<4>(text, size, from, set);
+    case 5: return findLiteralsAvx2<5>(text, size, from, set);
+    default: return findLiteralsAvx2<0>(text, size, from, set);
+  }
 }
 
 #undef RAK_AVX2

@@ -160,24 +160,28 @@ LiteralHit plainFindAny(const std::vector<std::string>& literals, std::string_vi
 
 TEST(ScanKernels, FindEveryOccurrenceOfSeveralLiterals) {
   std::mt19937 random(31);
-  // Literals that share first bytes, last bytes, or begin one another.
-  const LiteralSet set = makeLiteralSet({"ab", "aab", "b", "ba=", "a=b=a", "bbbbbbbbbbbbbbbbbbba"});
-  for (const ScanKernels& kernels : availableScanKernels()) {
-    for (int round = 0; round < 300; ++round) {
-      std::string text = randomBytes(random, random() % 200, 3);
-      for (char& c : text) c = c == 'c' ? '=' : c;
-      std::vector<LiteralHit> found, expected;
-      for (LiteralHit hit = kernels.findAnyLiteral(bytesOf(text), text.size(), 0, set);
-           hit.offset != std::string_view::npos;
-           hit = kernels.findAnyLiteral(bytesOf(text), text.size(), hit.offset + 1, set))
-        found.push_back(hit);
-      for (LiteralHit hit = plainFindAny(set.literals, text, 0); hit.offset != std::string_view::npos;
-           hit = plainFindAny(set.literals, text, hit.offset + 1))
-        expected.push_back(hit);
-      ASSERT_EQ(found.size(), expected.size()) << kernels.name << " " << text;
-      for (std::size_t k = 0; k < found.size(); ++k) {
-        EXPECT_EQ(found[k].offset, expected[k].offset) << kernels.name << " " << text;
-        EXPECT_EQ(found[k].literals, expected[k].literals) << kernels.name << " " << text;
+  // Literals that share first bytes, last bytes, or begin one another; sets
+  // of one to all of them, as the loops may be cut for each count.
+  const std::string_view all[] = {"ab", "aab", "b", "ba=", "a=b=a", "bbbbbbbbbbbbbbbbbbba", "=a"};
+  for (std::size_t count = 1; count <= std::size(all); ++count) {
+    for (const ScanKernels& kernels : availableScanKernels()) {
+      const LiteralSet set = makeLiteralSet(std::span(all).first(count));
+      for (int round = 0; round < 100; ++round) {
+        std::string text = randomBytes(random, random() % 200, 3);
+        for (char& c : text) c = c == 'c' ? '=' : c;
+        std::vector<LiteralHit> found, expected;
+        for (LiteralHit hit = kernels.findAnyLiteral(bytesOf(text), text.size(), 0, set);
+             hit.offset != std::string_view::npos;
+             hit = kernels.findAnyLiteral(bytesOf(text), text.size(), hit.offset + 1, set))
+          found.push_back(hit);
+        for (LiteralHit hit = plainFindAny(set.literals, text, 0); hit.offset != std::string_view::npos;
+             hit = plainFindAny(set.literals, text, hit.offset + 1))
+          expected.push_back(hit);
+        ASSERT_EQ(found.size(), expected.size()) << kernels.name << " " << text;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+          EXPECT_EQ(found[k].offset, expected[k].offset) << kernels.name << " " << text;
+          EXPECT_EQ(found[k].literals, expected[k].literals) << kernels.name << " " << text;
+        }
       }
     }
   }
@@ -229,16 +233,24 @@ TEST(FoldedPrefix, FindsWhatThePlainMatcherFinds) {
   std::mt19937 random(77);
   const std::vector<std::string> patterns = {"html", "<html", "a[bB]", "@b\\[", "ab+", "(aB)b",
                                              std::string(70, 'a') + "b"};
-  for (const std::string& pattern : patterns) {
-    RegExp automatic(pattern, "i");
-    RegExp reference(pattern, "i");
-    for (int round = 0; round < 200; ++round) {
-      std::string text = caseRichBytes(random, random() % 150);
-      if (round % 3 == 0) text.insert(random() % (text.size() + 1), "<HtMl" + std::string(70, 'A') + "B");
-      for (std::size_t from : {std::size_t{0}, text.size() / 3}) {
-        EXPECT_EQ(testing::searchSpans(automatic, Strategy::Automatic, text, from),
-                  testing::searchSpans(reference, Strategy::PikeVm, text, from))
-            << pattern << " in " << text << " from " << from;
+  // Without "i", classes of a letter's two cases make a case-blind prefix
+  // too, beside letters that must stand in one case.
+  const std::vector<std::string> exactCasePatterns = {"A[bB]", "[aA]B", "[hH]TML", "@[bB]A+"};
+  const std::pair<const std::vector<std::string>*, const char*> lists[] = {
+      {&patterns, "i"}, {&exactCasePatterns, ""}};
+  for (const auto& [list, attributes] : lists) {
+    for (const std::string& pattern : *list) {
+      RegExp automatic(pattern, attributes);
+      RegExp reference(pattern, attributes);
+      for (int round = 0; round < 200; ++round) {
+        std::string text = caseRichBytes(random, random() % 150);
+        if (round % 3 == 0) text.insert(random() % (text.size() + 1), "<HtMl" + std::string(70, 'A') + "B");
+        if (round % 3 == 1) text.insert(random() % (text.size() + 1), "@bAaBHTMLhTML");
+        for (std::size_t from : {std::size_t{0}, text.size() / 3}) {
+          EXPECT_EQ(testing::searchSpans(automatic, Strategy::Automatic, text, from),
+                    testing::searchSpans(reference, Strategy::PikeVm, text, from))
+              << pattern << " in " << text << " from " << from;
+        }
       }
     }
   }
