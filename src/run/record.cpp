@@ -58,7 +58,7 @@ std::optional<std::string> findStatus(std::string_view text) {
   KeyMatch match;
   findLastKeyMatches(text, status, std::span(&match, 1));
   if (!match.occurs) return std::nullopt;
-  return valueAfterKey(text, match, 0);
+  return std::string(valueAfterKey(text, match, 0));
 }
 
 std::string_view headerValue(std::string_view text, std::string_view key) {
