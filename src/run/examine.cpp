@@ -5,6 +5,7 @@
 
 #include "run/output.h"
 #include "run/record.h"
+#include "run/record_keys.h"
 
 namespace rak::run {
 
@@ -18,12 +19,14 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   }
   const std::span<char> text = fileBytes.subspan(kRecordPrefixSize);
   const std::string_view textView(text.data(), text.size());
-  if (std::optional<std::string> status = findStatus(textView)) {
-    logRecordStatus(log, path, *status);
+  // The status and the header values from one pass over the text.
+  const RecordKeys keys = findRecordKeys(textView);
+  if (keys.status) {
+    logRecordStatus(log, path, *keys.status);
     result.outcome = RecordOutcome::Status;
     return result;
   }
-  const RecordHeader header = readHeader(textView);
+  const RecordHeader& header = keys.header;
   result.warnings = logMissingHeaderValues(log, path, header);
 
   // Named while the header values still stand in the text: removing the
