@@ -20,6 +20,9 @@ bool isProcessorFault(DWORD code) {
     case EXCEPTION_STACK_OVERFLOW:
     case EXCEPTION_ILLEGAL_INSTRUCTION:
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    // The same trap as a division by zero, for a quotient that does not fit
+    // (the smallest integer divided by -1).
+    case EXCEPTION_INT_OVERFLOW:
       return true;
     default:
       return false;

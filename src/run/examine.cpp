@@ -19,7 +19,7 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   }
   const std::span<char> text = fileBytes.subspan(kRecordPrefixSize);
   const std::string_view textView(text.data(), text.size());
-  // The status and the header values from one pass over the text.
+  // The status and the four header values from one pass over the text.
   const RecordKeys keys = findRecordKeys(textView);
   if (keys.status) {
     logRecordStatus(log, path, *keys.status);

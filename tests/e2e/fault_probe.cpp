@@ -2,6 +2,7 @@
 // holds a console message, and then faults on purpose in the way its one
 // argument names. The end-to-end suite checks what the handler makes of it.
 // Nothing like it is in the converter, whose input cannot choose a fault.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -15,7 +16,9 @@ volatile bool stopRecursion = false;
 // Kept in variables so that the compiler cannot see the faults coming.
 volatile std::uintptr_t invalidAddress = 16;
 volatile int zero = 0;
+volatile int minusOne = -1;
 volatile int numerator = 7;
+volatile int smallest = INT_MIN;
 // Where each fault's result goes, so that no fault is optimized away.
 volatile int sink = 0;
 
@@ -24,6 +27,12 @@ int recurseWithoutEnd(int depth) {
   volatile char frame[1024];
   frame[0] = static_cast<char>(depth);
   return recurseWithoutEnd(depth + 1) + frame[0];
+}
+
+// The divisions are meant to trap: the sanitizers' own checks must not
+// catch them first.
+__attribute__((no_sanitize("undefined"))) int divide(int dividend, int divisor) {
+  return dividend / divisor;
 }
 
 // False when the kind is unknown; a known kind does not return.
@@ -35,7 +44,10 @@ bool fault(std::string_view kind) {
   } else if (kind == "illegal") {
     __builtin_trap();
   } else if (kind == "divide") {
-    sink = numerator / zero;
+    sink = divide(numerator, zero);
+  } else if (kind == "overflow") {
+    // The same trap as a division by zero: the quotient does not fit.
+    sink = divide(smallest, minusOne);
   } else {
     return false;
   }
@@ -46,7 +58,7 @@ bool fault(std::string_view kind) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: rakfault access|stack|illegal|divide\n", stderr);
+    std::fputs("usage: rakfault access|stack|illegal|divide|overflow\n", stderr);
     return 2;
   }
   rak::app::installFaultHandler();

@@ -34,9 +34,9 @@ std::string repeated(std::string_view piece, std::size_t times) {
 
 // Longer than any one name a file system holds (255 bytes or units).
 const std::string kOverlongName(300, 'n');
-// A hundred thousand nested folder names: the climb to the first folder that
-// exists passes every one of them.
-const std::string kDeepTail = repeated("\\a", 100'000);
+// Deeply nested folder names: the climb to the first folder that exists
+// passes every one of them.
+const std::string kDeepTail = repeated("\\a", deepNestingLevels());
 
 // Records listed under an output folder that cannot be made: no file, the
 // console tells of the folder and of the log, the log's lines are lost.

@@ -219,6 +219,17 @@ std::string& theFaultProgram() {
 }
 }  // namespace
 
+std::string faultArgument(Fault fault) {
+  switch (fault) {
+    case Fault::Access: return "access";
+    case Fault::Stack: return "stack";
+    case Fault::Illegal: return "illegal";
+    case Fault::Divide: return "divide";
+    case Fault::DivideOverflow: return "overflow";
+  }
+  return "";
+}
+
 void setFaultProgram(std::string path) { theFaultProgram() = std::move(path); }
 const std::string& faultProgram() { return theFaultProgram(); }
 

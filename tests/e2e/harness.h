@@ -73,6 +73,8 @@ const std::string& programUnderTest();
 // handler (--rakfault=PATH); empty when not given.
 void setFaultProgram(std::string program);
 const std::string& faultProgram();
+// rakfault's argument for the fault.
+std::string faultArgument(Fault fault);
 
 // Builds the case's folder, runs the converter in it and checks the result.
 void runAndCheck(const RunCase& runCase);

@@ -27,6 +27,7 @@ enum class StandardOutput {
   File,               // the run's stdoutFile
   FullDevice,         // the device of fullDevicePath(): every write fails
   PipeWithoutReader,  // a pipe whose reading end is closed before the start
+  NullDevice,         // the null device: a character device that takes every write
 };
 
 struct ProcessRun {
@@ -87,9 +88,18 @@ void makeFifo(const std::filesystem::path& where);
 std::shared_ptr<void> failReadsAfter(const std::filesystem::path& file, int goodReads);
 bool canFailReads();
 
+// How many nested folder names the deep-name cases pass through: enough that
+// a climb recursing once per name would run out of stack.
+std::size_t deepNestingLevels();
+
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();
+// The faults that the test-only program rakfault makes on purpose, and the
+// report line the fault handler gives for each here.
+enum class Fault { Access, Stack, Illegal, Divide, DivideOverflow };
+std::string faultReportText(Fault fault);
+
 // The system's text for the code a name holding NUL is refused with.
 std::string invalidNameText();
 

@@ -55,6 +55,7 @@ int openStandardOutput(const ProcessRun& run, ChildStreams streams, int pipeWrit
   switch (run.stdoutTo) {
     case StandardOutput::File: break;
     case StandardOutput::FullDevice: return open("/dev/full", O_WRONLY);
+    case StandardOutput::NullDevice: return open("/dev/null", O_WRONLY);
     case StandardOutput::PipeWithoutReader: return pipeWriteEnd;
   }
   return open(run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -232,6 +233,8 @@ bool allowsAnyNameBytes() { return true; }
 
 bool canMakeFifos() { return true; }
 
+std::size_t deepNestingLevels() { return 100'000; }
+
 void makeFifo(const std::filesystem::path& where) {
   if (mkfifo(where.c_str(), 0644) != 0) {
     throw std::runtime_error("cannot make a FIFO at " + where.string() + ": " + std::strerror(errno));
@@ -261,6 +264,19 @@ bool canFailReads() {
 std::optional<std::string> fullDevicePath() {
   if (access("/dev/full", W_OK) == 0) return "/dev/full";
   return std::nullopt;
+}
+
+// By signal: SIGSEGV for an invalid access and a stack overflow, SIGILL,
+// and SIGFPE for both divisions.
+std::string faultReportText(Fault fault) {
+  switch (fault) {
+    case Fault::Access:
+    case Fault::Stack: break;
+    case Fault::Illegal: return "rak::FaultError: Illegal Instruction";
+    case Fault::Divide:
+    case Fault::DivideOverflow: return "rak::FaultError: Arithmetic Fault";
+  }
+  return "rak::FaultError: Access Violation";
 }
 
 std::string noSuchEntryText() { return std::strerror(ENOENT); }

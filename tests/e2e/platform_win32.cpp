@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform.h"
@@ -12,6 +14,9 @@ namespace {
 
 // FILETIME counts 100 ns ticks from 1601-01-01 UTC.
 constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
+// The exit status of a process ended for running past its time limit, as a
+// POSIX run ended by SIGALRM reads (128 + 14).
+constexpr UINT kKilledForTime = 142;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
   std::int64_t quotient = value / divisor;
@@ -121,6 +126,7 @@ HANDLE openStandardOutput(const ProcessRun& run) {
     case StandardOutput::File: break;
     case StandardOutput::FullDevice: return INVALID_HANDLE_VALUE;  // there is none
     case StandardOutput::PipeWithoutReader: return pipeWithoutReader();
+    case StandardOutput::NullDevice: return openInherited(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
   }
   return openInherited(run.stdoutFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
 }
@@ -140,35 +146,58 @@ std::filesystem::path makeFreshFolder() {
   throw std::runtime_error("cannot make a temporary folder under " + base.string());
 }
 
-int runProcess(const ProcessRun& run) {
+namespace {
+
+// Starts the program with its standard error on `errorOverride` when given,
+// else on the run's file; the process handle, or nullptr.
+HANDLE startProcess(const ProcessRun& run, HANDLE errorOverride = nullptr) {
   std::wstring line;
   appendArgument(line, wide(run.program));
   for (const auto& argument : run.arguments) appendArgument(line, wide(argument));
 
   Inherited in(openInherited(L"NUL", GENERIC_READ, OPEN_EXISTING));
   Inherited out(openStandardOutput(run));
-  Inherited err(openInherited(run.stderrFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
-  if (!in.ok() || !out.ok() || !err.ok()) return -1;
+  Inherited err(errorOverride != nullptr
+                    ? INVALID_HANDLE_VALUE
+                    : openInherited(run.stderrFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
+  if (!in.ok() || !out.ok() || (errorOverride == nullptr && !err.ok())) return nullptr;
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in.handle;
   startup.hStdOutput = out.handle;
-  startup.hStdError = err.handle;
+  startup.hStdError = errorOverride != nullptr ? errorOverride : err.handle;
   PROCESS_INFORMATION process{};
   const std::wstring program = wide(run.program);
   const std::wstring workFolder = run.workFolder.wstring();
   if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         workFolder.c_str(), &startup, &process)) {
-    return -1;
+    return nullptr;
   }
   ::CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// The exit status, once the process has ended; -1 when it cannot be had.
+// A process still running after `secondsLimit` is ended, as hung.
+int waitForProcess(HANDLE process, std::optional<unsigned> secondsLimit = std::nullopt) {
+  if (process == nullptr) return -1;
+  const DWORD timeout = secondsLimit ? *secondsLimit * 1000 : INFINITE;
+  if (::WaitForSingleObject(process, timeout) == WAIT_TIMEOUT) {
+    ::TerminateProcess(process, kKilledForTime);
+    ::WaitForSingleObject(process, INFINITE);
+  }
   DWORD status = 0;
-  const bool waited = ::WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                      ::GetExitCodeProcess(process.hProcess, &status);
-  ::CloseHandle(process.hProcess);
+  const bool waited = ::GetExitCodeProcess(process, &status);
+  ::CloseHandle(process);
   return waited ? static_cast<int>(status) : -1;
+}
+
+}  // namespace
+
+int runProcess(const ProcessRun& run) {
+  return waitForProcess(startProcess(run), run.limits.secondsLimit);
 }
 
 std::filesystem::path nativePath(const std::string& bytes) {
@@ -225,8 +254,51 @@ bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
+// Every fault is reported as an invalid memory access.
+std::string faultReportText(Fault) { return "rak::FaultError: Access Violation"; }
+
 std::string noSuchEntryText() { return systemText(ERROR_FILE_NOT_FOUND); }
 std::string invalidArgumentText() { return systemText(ERROR_INVALID_PARAMETER); }
 std::string invalidNameText() { return systemText(ERROR_INVALID_NAME); }
+
+std::optional<CapturedRun> runWithStandardErrorOnPipe(const ProcessRun& run) {
+  SECURITY_ATTRIBUTES attributes = inheritable();
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &writeEnd, &attributes, 0)) return std::nullopt;
+  // Only the child holds the writing end, so the reading ends with it.
+  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE process = startProcess(run, writeEnd);
+  ::CloseHandle(writeEnd);
+  CapturedRun captured;
+  char block[4096];
+  DWORD count = 0;
+  while (::ReadFile(readEnd, block, sizeof block, &count, nullptr) && count > 0) {
+    captured.received.append(block, count);
+  }
+  ::CloseHandle(readEnd);
+  captured.status = waitForProcess(process);
+  return captured;
+}
+
+// Windows's pseudo-consoles translate what passes through them; no case
+// here can count on the bytes arriving as written.
+std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun&, unsigned short, bool) {
+  return std::nullopt;
+}
+
+// Windows has named pipes only in its own namespace, never as a file in a
+// folder; and no way for one process to make another's reads fail.
+bool canMakeFifos() { return false; }
+void makeFifo(const std::filesystem::path&) {
+  throw std::logic_error("no FIFOs in a Windows folder");
+}
+std::shared_ptr<void> failReadsAfter(const std::filesystem::path&, int) { return nullptr; }
+bool canFailReads() { return false; }
+
+// Wine walks each name in full on every call, so a climb through N nested
+// names costs N squared; ten thousand levels still hold far more frames
+// than a recursing climb gets from a Windows main thread's stack.
+std::size_t deepNestingLevels() { return 10'000; }
 
 }  // namespace rak::e2e

@@ -1,5 +1,6 @@
 // Standard output that cannot take the bytes: a pipe whose reader has gone,
-// and a device on which every write fails. A console message whose print
+// and a device on which every write fails; and the null device, which takes
+// them all, a line at a time. A console message whose print
 // meets the write error ends the run with status 1; bytes that only wait for
 // the exit, and the failure report, are lost without changing the status.
 #include "harness.h"
@@ -85,9 +86,13 @@ const std::vector<RunCase> kStandardOutputCases = {
     into(messageEndsTheRun(completeRunWithLogMessage(), {converted("out/" + kName, kBodyA, "cache/a.dat")}),
          "FullDeviceLogMessageEndsTheRun", StandardOutput::FullDevice),
     into(failureReport(), "FullDeviceFailureReport", StandardOutput::FullDevice),
+
+    into(completeRunWithMessage(), "NullDeviceMkdirMessage", StandardOutput::NullDevice),
+    into(completeRunWithLogMessage(), "NullDeviceLogMessage", StandardOutput::NullDevice),
+    into(failureReportWithMessage(), "NullDeviceFailureReportAndMessage", StandardOutput::NullDevice),
 };
 
-INSTANTIATE_TEST_SUITE_P(StandardOutputFails, Conversion, testing::ValuesIn(kStandardOutputCases), caseName);
+INSTANTIATE_TEST_SUITE_P(StandardOutputElsewhere, Conversion, testing::ValuesIn(kStandardOutputCases), caseName);
 
 }  // namespace
 }  // namespace rak::e2e

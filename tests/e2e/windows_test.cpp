@@ -1,5 +1,5 @@
 // What only a Windows build shows: names with a drive letter reach the system
-// as they are, and the fault handler's report from real processor faults.
+// as they are.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,15 +17,18 @@ std::string bytesOf(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder of its own in the root of drive C:, removed afterwards.
+// A folder of its own in the root of drive C:, named after a fresh
+// temporary folder that keeps the name taken; both are removed afterwards.
 struct DriveFolder {
-  std::string name;  // as the converter reads it: C:\rakconv-e2e-drive-...
-  DriveFolder() : name("C:\\" + makeFreshFolder().filename().string() + "-drive") {}
+  fs::path reserved = makeFreshFolder();
+  std::string name = "C:\\" + reserved.filename().string() + "-drive";  // as the converter reads it
+  DriveFolder() = default;
   DriveFolder(const DriveFolder&) = delete;
   DriveFolder& operator=(const DriveFolder&) = delete;
   ~DriveFolder() {
     std::error_code ignored;
     fs::remove_all(nativePath(name), ignored);
+    fs::remove_all(reserved, ignored);
   }
 };
 
@@ -68,39 +71,6 @@ TEST(DriveLetter, OutbaseOnAMissingDrive) {
       .stdoutBytes = kMkdirMessage + logCreateMessage("Q:\\conv\\errorlog.txt"),
   });
 }
-
-// ---- the fault handler
-
-struct FaultCase {
-  std::string name;
-  std::string kind;  // rakfault's argument
-};
-
-class FaultHandler : public testing::TestWithParam<FaultCase> {};
-
-// Every fault the handler covers gives the same report, then the console
-// message held in the buffer, then exit status 1.
-TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
-  ASSERT_FALSE(faultProgram().empty()) << "give the faulting program with --rakfault=PATH";
-  const fs::path root = makeFreshFolder();
-  const ProcessRun run{.program = faultProgram(),
-                       .arguments = {GetParam().kind},
-                       .workFolder = root,
-                       .stdoutFile = root / "stdout",
-                       .stderrFile = root / "stderr",
-                       .limits = {}};
-  EXPECT_EQ(1, runProcess(run));
-  EXPECT_EQ("rak::FaultError: Access Violation\nheld\r\n", bytesOf(run.stdoutFile));
-  EXPECT_EQ("", bytesOf(run.stderrFile));
-  if (!HasFailure()) fs::remove_all(root);
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, FaultHandler,
-                         testing::Values(FaultCase{"AccessViolation", "access"},
-                                         FaultCase{"StackOverflow", "stack"},
-                                         FaultCase{"IllegalInstruction", "illegal"},
-                                         FaultCase{"IntegerDivisionByZero", "divide"}),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace rak::e2e

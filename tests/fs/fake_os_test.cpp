@@ -12,6 +12,7 @@
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/times.h"
+#include "run/driver.h"
 #include "run/record.h"
 
 namespace rak::fs {
@@ -215,6 +216,46 @@ TEST_F(FakeOsTest, AFailedCloseOfTheStreamRaisesNothing) {
   file.close();
   EXPECT_FALSE(file.isOpen());
   EXPECT_EQ(fake::callCount(Call::Close), 1);
+}
+
+// One record converted over the fake, with one call failing: the failures
+// the run catches become their log lines, the one it does not (setting the
+// times) leaves the conversion.
+TEST_F(FakeOsTest, ConvertingARecordWithOneFailingCall) {
+  struct Case {
+    std::string name;
+    Failing failing;
+    std::string log;
+    std::optional<std::string> raised;  // the FileException's message
+    std::optional<std::string> output;  // the converted file's bytes
+  };
+  const std::string record =
+      "abcdURL=http://img/x/pic.jpg\r\nReferer=http://host/dir/page.html\r\n"
+      "ContentType=image/jpeg\r\nLastModified=then\r\nJPEG bytes";
+  const std::string outputPath = ".\\out\\host_dir_pic.jpg";
+  const std::vector<Case> cases = {
+      {"record open", {Call::Open, 1}, "EROOR: [r.dat] RAK File Open Error\r\n", std::nullopt,
+       std::nullopt},
+      {"output open", {Call::Open, 2}, "ERROR: [" + outputPath + "] CONVED File Open Error\r\n",
+       std::nullopt, std::nullopt},
+      {"output write", {Call::Write, 1},
+       "ERROR: [" + outputPath + "] CONVED File Write Error\r\n", std::nullopt, std::nullopt},
+      {"output close", {Call::Close, 2}, "", std::nullopt, "JPEG bytes"},
+      {"set times", {Call::SetTimes, 1}, "",
+       "Cannot set file times: " + outputPath + ": injected failure", "JPEG bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::putFile("r.dat", record, {1, 2, 3});
+    failAll({c.failing});
+    run::ErrorLog log;
+    EXPECT_EQ(failureOf([&log] { run::convertRecord("r.dat", {"", ".\\out"}, log); }),
+              c.raised);
+    EXPECT_EQ(log.text, c.log);
+    EXPECT_EQ(fake::fileBytes(outputPath), c.output);
+    EXPECT_EQ(fake::openHandleCount(), 0u);
+  }
 }
 
 }  // namespace

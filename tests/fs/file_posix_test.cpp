@@ -1,6 +1,6 @@
 // The file stream against what POSIX adds to plain files and folders: FIFOs,
 // devices, symbolic links, reads that fail, and permissions that hold even
-// for a test run as root.
+// for a test run as root. Also folder names nested past what POSIX holds.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -143,6 +143,15 @@ TEST_F(PosixFileStream, ReadOnlyFileCannotBeTruncatedByItsUnprivilegedOwner) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), Refused);
   EXPECT_EQ(contents(at("locked")), "keep");
+}
+
+// A hundred thousand nested names: the folders POSIX can hold (names up to
+// PATH_MAX) are made, outermost first, then the first one longer fails.
+TEST_F(PosixFileStream, DeepNameCreatesWhatTheSystemHoldsThenFails) {
+  std::string path = "top";
+  for (int level = 0; level < 100'000; ++level) path += "\\a";
+  EXPECT_THROW(mkdirRecurse(path), FileException);
+  EXPECT_TRUE(stdfs::is_directory(at("top/a/a/a")));
 }
 
 }  // namespace

@@ -52,6 +52,18 @@ TEST_F(ReadWholeFile, RelativeNamesWithEitherSeparatorReachTheFile) {
   EXPECT_EQ(readWholeFile("./local.txt"), "here");
 }
 
+// Each length of UTF-8 sequence, up to the four bytes that become a UTF-16
+// surrogate pair on Windows; the files are made through the standard library.
+TEST_F(ReadWholeFile, NamesInUtf8ReachTheFile) {
+  for (const char* name : {"caf\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80.dat",
+                           "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80"}) {
+    SCOPED_TRACE(name);
+    writeFile(at(name), name);
+    EXPECT_EQ(readWholeFile(at(name)), name);
+    EXPECT_TRUE(pathExists(at(name)));
+  }
+}
+
 TEST_F(ReadWholeFile, FailuresNameTheStepTheFileAndTheSystemText) {
   using testing::Failure;
   stdfs::create_directory(at("folder"));

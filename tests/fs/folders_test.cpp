@@ -96,11 +96,11 @@ TEST_F(MkdirRecurse, ParentThatIsAFileRaisesWhenCreatingThePath) {
   EXPECT_TRUE(stdfs::is_regular_file(at("file")));
 }
 
-// A hundred thousand nested names: the climb passes every one without
-// recursion to the first folder that exists.
+// Deeply nested names: the climb passes every one without recursion to the
+// first folder that exists.
 std::string nestedBelow(std::string_view top) {
   std::string path(top);
-  for (int level = 0; level < 100'000; ++level) path += "\\a";
+  for (int level = 0; level < testing::deepNestingLevels(); ++level) path += "\\a";
   return path;
 }
 
@@ -113,13 +113,6 @@ TEST_F(MkdirRecurse, DeepNameBelowAFileClimbsToTheFileAndFailsThere) {
     EXPECT_EQ(std::string(e.message()).rfind(at("file") + "\\a: ", 0), 0u) << e.message().substr(0, 200);
   }
   EXPECT_TRUE(stdfs::is_regular_file(at("file")));
-}
-
-// The folders the system can hold are made, outermost first; the first name
-// too long for it fails.
-TEST_F(MkdirRecurse, DeepNameCreatesWhatTheSystemHoldsThenFails) {
-  EXPECT_THROW(mkdirRecurse(nestedBelow("top")), FileException);
-  EXPECT_TRUE(stdfs::is_directory(at("top/a/a/a")));
 }
 
 using RemoveFile = FsTest;

@@ -61,6 +61,8 @@ os::ErrorCode expectedCode(Failure failure) {
 
 bool creationTimeFollowsLastWrite() { return false; }
 
+int deepNestingLevels() { return 100'000; }
+
 void setNanoTimes(const std::string& name, NanoTimes times) {
   const timespec both[2] = {toTimespec(times.lastAccess), toTimespec(times.lastWrite)};
   ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), both, 0), 0) << name;

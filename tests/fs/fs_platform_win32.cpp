@@ -78,6 +78,11 @@ os::ErrorCode expectedCode(Failure failure) {
 // time as the creation time.
 bool creationTimeFollowsLastWrite() { return runsUnderWine(); }
 
+// Wine walks each name in full on every call, so a climb through N nested
+// names costs N squared; ten thousand levels still hold far more frames
+// than a recursing climb gets from a Windows main thread's stack.
+int deepNestingLevels() { return 10'000; }
+
 void setNanoTimes(const std::string& name, NanoTimes times) {
   const HANDLE handle = openForTimes(name, FILE_WRITE_ATTRIBUTES);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE) << name;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "fs/os.h"
+#include "fs_platform.h"
 #include "temp_folder.h"
 
 namespace rak::run {
@@ -87,9 +89,10 @@ TEST_F(LoadSettingsTest, AMissingSettingsFileRaises) {
     loadSettings();
     FAIL() << "no failure";
   } catch (const Exception& failure) {
+    const fs::os::ErrorCode missing = fs::testing::expectedCode(fs::testing::Failure::NoSuchFile);
     EXPECT_EQ(failure.reportText(),
-              "rak::fs::FileException: Cannot open file to read: ./setting.txt: "
-              "No such file or directory");
+              "rak::fs::FileException: Cannot open file to read: ./setting.txt: " +
+                  fs::os::errorText(missing));
   }
 }
 

@@ -1,0 +1,54 @@
+// The fault handler under real processor faults: rakfault, a test-only
+// program, installs the converter's handler, holds a console message and
+// faults on purpose. Each fault gives its one-line report, then the held
+// message, then exit status 1.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "harness.h"
+
+namespace rak::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct FaultCase {
+  std::string name;
+  Fault fault;
+};
+
+void PrintTo(const FaultCase& faultCase, std::ostream* out) { *out << faultCase.name; }
+
+class FaultHandler : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
+  ASSERT_FALSE(faultProgram().empty()) << "give the faulting program with --rakfault=PATH";
+  const fs::path root = makeFreshFolder();
+  const ProcessRun run{.program = faultProgram(),
+                       .arguments = {faultArgument(GetParam().fault)},
+                       .workFolder = root,
+                       .stdoutFile = root / "stdout",
+                       .stderrFile = root / "stderr",
+                       .limits = {}};
+  EXPECT_EQ(1, runProcess(run));
+  EXPECT_EQ(faultReportText(GetParam().fault) + "\nheld\r\n", bytesOf(run.stdoutFile));
+  EXPECT_EQ("", bytesOf(run.stderrFile));
+  if (!HasFailure()) fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultHandler,
+                         testing::Values(FaultCase{"AccessViolation", Fault::Access},
+                                         FaultCase{"StackOverflow", Fault::Stack},
+                                         FaultCase{"IllegalInstruction", Fault::Illegal},
+                                         FaultCase{"IntegerDivisionByZero", Fault::Divide},
+                                         FaultCase{"IntegerDivisionOverflow", Fault::DivideOverflow}),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace rak::e2e
