@@ -197,6 +197,28 @@ TEST_F(FakeOsTest, TheRecordsReadingLoopMakesOnlyTheEndTestsQueries) {
   }
 }
 
+// A record that grows while it is read is read to its new end: each end test
+// asks for the size again, and the buffer grows past the size it began with.
+TEST_F(FakeOsTest, TheRecordsReadingLoopFollowsAFileThatGrows) {
+  struct Case {
+    std::size_t length;
+    int growsAfterRead;
+    std::size_t added;
+  };
+  for (const Case& c : {Case{2500, 1, 5000}, Case{2000, 2, 1}, Case{10, 1, 70000}}) {
+    SCOPED_TRACE(c.length);
+    fake::reset();
+    std::string bytes(c.length, 'a');
+    fake::putFile("r.dat", bytes);
+    fake::growAfterRead("r.dat", c.growsAfterRead, std::string(c.added, 'b'));
+    File file("r.dat", FileMode::ReadExisting);
+    const run::RecordBytes record = run::readRecordBytes(file);
+    bytes.append(c.added, 'b');
+    EXPECT_EQ(std::string_view(record.storage.get(), record.length), bytes);
+    EXPECT_EQ(fake::callCount(Call::Read), static_cast<int>((bytes.size() + 999) / 1000));
+  }
+}
+
 // A write that fails reports a count of 0 and raises nothing; the caller
 // sees the short write by the count.
 TEST_F(FakeOsTest, AFailedWriteReportsNothingWritten) {
