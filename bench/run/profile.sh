@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Shows where a conversion run on big records spends its time.
 #
-#   bench/run/profile.sh [--callgrind-mb N] [--perf-mb N]
+#   bench/run/profile.sh [--small-count N] [--callgrind-mb N] [--perf-mb N]
 #
-# 1. callgrind (instructions executed in user space, by function, inclusive
-#    and exclusive) on a big-record cache of --callgrind-mb MB per record
-#    (10 by default; callgrind runs some 50 times slower than the program).
+# 1. callgrind (instructions executed in user space) on rakconv and on the
+#    floor, on a small-record cache of --small-count records (1000 by
+#    default) and on a big-record cache of --callgrind-mb MB in all (160 by
+#    default: the three 50 MiB records are always there; callgrind runs some
+#    50 times slower than the program): the totals, what rakconv executes
+#    beyond the floor a record and a byte, and rakconv's functions
+#    (inclusive and exclusive) on the big cache.
 # 2. perf record sampling the CPU clock, kernel included (system calls,
-#    page faults, copies to and from the page cache), on a cache of
-#    --perf-mb MB per record (64 by default), when perf can sample here.
+#    page faults, copies to and from the page cache), on a big-record cache
+#    of --perf-mb MB in all (1000 by default), when perf can sample here.
 #
 # It builds the bench preset; with RAK_BENCH_BIN=<folder> it uses the
 # programs in that folder (a RelWithDebInfo build names inlined code better).
@@ -16,13 +20,15 @@
 # removed at the end; the summaries are printed either way).
 set -euo pipefail
 
-callgrind_mb=10
-perf_mb=64
+small_count=1000
+callgrind_mb=160
+perf_mb=1000
 while [ $# -gt 0 ]; do
   case "$1" in
+    --small-count) small_count=$2; shift 2 ;;
     --callgrind-mb) callgrind_mb=$2; shift 2 ;;
     --perf-mb) perf_mb=$2; shift 2 ;;
-    *) echo "usage: $0 [--callgrind-mb N] [--perf-mb N]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--small-count N] [--callgrind-mb N] [--perf-mb N]" >&2; exit 2 ;;
   esac
 done
 
@@ -62,15 +68,36 @@ split_by_phase() {
        }' "$1" | sort -rn
 }
 
+# The value of `key` in a set's expected.txt.
+expected_value() { awk -v k="$2" '$1 == k { print $2 }' "$1/expected.txt"; }
+
+# The instructions a program executes in user space, run in folder $1 under
+# callgrind with its report in $2.
+instructions() {
+  local folder=$1 report=$2
+  shift 2
+  (cd "$folder" && valgrind --tool=callgrind --callgrind-out-file="$report" "$@" >/dev/null 2>"$report.log")
+  awk '/Collected :/ { print $NF }' "$report.log"
+}
+
 # The table of an annotate report, from its "Ir" heading on.
 first_rows() { awk -v limit="$2" '/^Ir/ { on = 1 } on && n++ < limit' "$1"; }
 mkdir -p "$reports"
 
 if command -v valgrind >/dev/null; then
+  "$bin/rakgen" "$work/cgsmall" small "$small_count" >/dev/null
   "$bin/rakgen" "$work/cg" big "$callgrind_mb" >/dev/null
-  echo "== callgrind: rakconv on 4 records of $callgrind_mb MB (user-space instructions)"
-  (cd "$work/cg" && valgrind --tool=callgrind --callgrind-out-file="$reports/callgrind.out" \
-    "$bin/rakconv" >/dev/null 2>"$reports/callgrind.log")
+  for set in cgsmall cg; do
+    echo "== callgrind: rakconv and the floor on $(expected_value "$work/$set" records) records," \
+      "$(expected_value "$work/$set" record_bytes) bytes (user-space instructions)"
+    conv=$(instructions "$work/$set" "$reports/$set.rakconv.out" "$bin/rakconv")
+    mkdir "$work/$set/floorout"
+    floor=$(instructions "$work/$set" "$reports/$set.floor.out" "$bin/rakfloor" cache target.txt floorout)
+    awk -v c="$conv" -v f="$floor" -v n="$(expected_value "$work/$set" records)" \
+      -v b="$(expected_value "$work/$set" record_bytes)" 'BEGIN {
+        printf "rakconv %d, floor %d: beyond the floor %.0f a record, %.3f a byte\n", c, f, (c - f) / n, (c - f) / b }'
+  done
+  cp "$reports/cg.rakconv.out" "$reports/callgrind.out"
   [ ! -e "$work/cg/out/errorlog.txt" ] || echo "(the run logged: $(head -c 300 "$work/cg/out/errorlog.txt"))"
   callgrind_annotate --inclusive=yes "$reports/callgrind.out" >"$reports/inclusive.txt" 2>&1 || true
   callgrind_annotate "$reports/callgrind.out" >"$reports/exclusive.txt" 2>&1 || true
@@ -78,7 +105,7 @@ if command -v valgrind >/dev/null; then
   first_rows "$reports/inclusive.txt" 28
   echo "-- exclusive, top 15"
   first_rows "$reports/exclusive.txt" 18
-  rm -rf "$work/cg"
+  rm -rf "$work/cg" "$work/cgsmall"
 else
   echo "valgrind is missing (Debian package valgrind); no callgrind profile"
 fi
@@ -87,7 +114,7 @@ if command -v perf >/dev/null && perf record -e cpu-clock -o "$work/probe.data" 
   "$bin/rakgen" "$work/pf" big "$perf_mb" >/dev/null
   sync
   echo
-  echo "== perf: rakconv on 4 records of $perf_mb MB (cpu-clock samples, kernel included)"
+  echo "== perf: rakconv on 200 records, $perf_mb MB (cpu-clock samples, kernel included)"
   (cd "$work/pf" && perf record -q -e cpu-clock -F 4000 -g -o "$reports/perf.data" \
     "$bin/rakconv" >/dev/null 2>&1)
   perf report -i "$reports/perf.data" --no-children --sort dso --stdio -g none \

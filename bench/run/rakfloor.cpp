@@ -53,11 +53,17 @@ std::uint64_t copyRecord(const std::string& from, const std::string& to, unsigne
                          std::uint64_t& touched) {
   const rak::fs::FileTimes times = rak::fs::readFileTimes(from);
   rak::fs::File in(from, rak::fs::FileMode::ReadExisting);
-  const auto size = static_cast<std::size_t>(in.size());
-  auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  // The buffer is sized from the first end test's size query, as the
+  // converter does: no size query of its own.
+  std::size_t size = 0;
+  std::unique_ptr<char[]> buffer;
   std::size_t total = 0;
   while (!in.atEnd()) {
-    // A file that grows while it is read is cut at the size it had when opened.
+    if (!buffer) {
+      size = static_cast<std::size_t>(in.sizeAtLastEndTest());
+      buffer = std::make_unique_for_overwrite<char[]>(size);
+    }
+    // A file that grows while it is read is cut at the size it had first.
     const std::size_t room = size - total;
     if (room == 0) break;
     const std::size_t count = in.read(buffer.get() + total, room < kBlockSize ? room : kBlockSize);

@@ -1,17 +1,20 @@
 // rakgen: writes a synthetic record cache for timing whole conversion runs.
 //
 //   rakgen <folder> small [count] [seed]
+//   rakgen <folder> medium [count] [seed]
 //   rakgen <folder> big [megabytes] [seed]
 //
 // The folder receives cache/ (the record files), setting.txt, target.txt and
 // expected.txt (record count, record bytes, body bytes, largest record), so a
 // run's output can be checked and its throughput computed.
 //
-// "small": many records of a few hundred bytes to a few KB, with bodies of
-// mixed bytes (binary, text, CR and LF). "big": four records of the given size
-// (64 MB by default) whose bodies hold no CR and no LF: three of random bytes
-// and one of plain text. Such bodies make every header search run over the
-// whole record without a line end to stop at.
+// "small": many records (50,000 by default) of 1 to 10 KB; "medium": 2,000
+// records of 5 to 200 KB; both with bodies of mixed bytes (binary, text, CR
+// and LF). "big": 200 records of about the given size in all (1000 MB by
+// default): three of them with bodies of 50 MiB that hold no CR and no LF
+// (two of random bytes, one of plain text), which make every header search
+// run over the whole record without a line end to stop at; the other 197
+// share the rest with mixed bodies.
 //
 // Every record is convertible: the four header lines are well formed, and
 // no body holds a header key, "STATUS=", or "html" among its first 10 bytes.
@@ -207,46 +210,69 @@ void writeRecord(const std::filesystem::path& cache, std::size_t index, std::str
 constexpr std::array<std::string_view, 5> kContentTypes = {
     "image/png", "image/jpeg", "text/css", "application/javascript", "font/woff2"};
 
-Totals writeSmallSet(const std::filesystem::path& cache, std::size_t count, Rng& rng,
-                     std::string& targets) {
+// Records whose whole size, header and prefix included, lies in [low, high].
+Totals writeMixedSet(const std::filesystem::path& cache, std::size_t count, std::size_t low,
+                     std::size_t high, Rng& rng, std::string& targets) {
   Totals totals;
   std::string body;
   for (std::size_t i = 0; i < count; ++i) {
+    const std::string header = headerLines(i, kContentTypes[i % kContentTypes.size()]);
+    const std::size_t overhead = 4 + header.size();
     body.clear();
-    // Mostly a few hundred bytes, now and then a few KB.
-    const std::size_t size = (rng.next() % 8 == 0) ? rng.between(2000, 8000) : rng.between(200, 2000);
-    appendMixedBody(body, size, rng);
+    appendMixedBody(body, rng.between(low, high) - overhead, rng);
     makeBodyNeutral(body);
-    writeRecord(cache, i, headerLines(i, kContentTypes[i % kContentTypes.size()]), body, rng,
-                targets, totals);
+    writeRecord(cache, i, header, body, rng, targets, totals);
   }
   return totals;
+}
+
+constexpr std::size_t kBigRecords = 200;
+constexpr std::size_t kLongLines = 3;
+constexpr std::size_t kLongLineBody = 50 * 1024 * 1024;
+
+// A body of `size` bytes without CR or LF: random bytes, or plain text.
+void appendLongLine(std::string& body, std::size_t size, bool text, Rng& rng) {
+  if (text) {
+    appendText(body, size, rng);
+  } else {
+    appendRandomBytes(body, size, rng);
+    removeLineBreaks(body);
+  }
+}
+
+// The long-line records stand first, in the middle and last of the list.
+bool isLongLineRecord(std::size_t index) {
+  return index == 0 || index == kBigRecords / 2 || index == kBigRecords - 1;
 }
 
 Totals writeBigSet(const std::filesystem::path& cache, std::size_t megabytes, Rng& rng,
                    std::string& targets) {
   Totals totals;
-  const std::size_t size = megabytes * 1000 * 1000;
-  for (std::size_t i = 0; i < 4; ++i) {
-    std::string body;
-    body.reserve(size);
-    const bool text = (i == 3);
-    if (text) {
-      appendText(body, size, rng);
+  const std::size_t total = megabytes * 1000 * 1000;
+  const std::size_t rest = total > kLongLines * kLongLineBody ? total - kLongLines * kLongLineBody : 0;
+  const std::size_t mixedSize = std::max<std::size_t>(rest / (kBigRecords - kLongLines), 1000);
+  std::size_t longLines = 0;
+  std::string body;
+  for (std::size_t i = 0; i < kBigRecords; ++i) {
+    body.clear();
+    const bool longLine = isLongLineRecord(i);
+    if (longLine) {
+      appendLongLine(body, kLongLineBody, longLines++ == kLongLines - 1, rng);
     } else {
-      appendRandomBytes(body, size, rng);
-      removeLineBreaks(body);
+      // Within a quarter of the mean either way.
+      appendMixedBody(body, rng.between(mixedSize * 3 / 4, mixedSize * 5 / 4), rng);
     }
     makeBodyNeutral(body);
-    writeRecord(cache, i, headerLines(i, text ? "text/plain" : "application/octet-stream"), body,
+    writeRecord(cache, i, headerLines(i, longLine ? "application/octet-stream" : "image/png"), body,
                 rng, targets, totals);
   }
   return totals;
 }
 
 [[noreturn]] void usage() {
-  std::cerr << "usage: rakgen <folder> small [count=5000] [seed=1]\n"
-               "       rakgen <folder> big [megabytes=64] [seed=1]\n";
+  std::cerr << "usage: rakgen <folder> small [count=50000] [seed=1]\n"
+               "       rakgen <folder> medium [count=2000] [seed=1]\n"
+               "       rakgen <folder> big [megabytes=1000] [seed=1]\n";
   std::exit(2);
 }
 
@@ -264,16 +290,19 @@ int main(int argc, char** argv) {
   if (argc < 3) usage();
   const std::filesystem::path folder = argv[1];
   const std::string_view set = argv[2];
-  if (set != "small" && set != "big") usage();
-  const std::size_t amount = numberArgument(argc, argv, 3, set == "small" ? 5000 : 64);
+  if (set != "small" && set != "medium" && set != "big") usage();
+  const std::size_t amount =
+      numberArgument(argc, argv, 3, set == "small" ? 50000 : set == "medium" ? 2000 : 1000);
   const std::size_t seed = numberArgument(argc, argv, 4, 1);
 
   const std::filesystem::path cache = folder / "cache";
   std::filesystem::create_directories(cache);
   Rng rng(seed);
   std::string targets;
-  const Totals totals = (set == "small") ? writeSmallSet(cache, amount, rng, targets)
-                                         : writeBigSet(cache, amount, rng, targets);
+  const Totals totals =
+      set == "small"    ? writeMixedSet(cache, amount, 1000, 10000, rng, targets)
+      : set == "medium" ? writeMixedSet(cache, amount, 5000, 200000, rng, targets)
+                        : writeBigSet(cache, amount, rng, targets);
 
   writeFile(folder / "setting.txt", "# synthetic cache\r\nrakbase=cache\r\noutbase=out\r\n");
   writeFile(folder / "target.txt", targets);

@@ -4,7 +4,8 @@
 # record that any conversion must do), in the same run, and reports MB/s, the
 # ratios and the peak memory.
 #
-#   bench/run/run.sh [--reps N] [--small-count N] [--big-mb N] [--pty] [--keep]
+#   bench/run/run.sh [--reps N] [--small-count N] [--medium-count N] [--big-mb N]
+#                    [--sets "small medium big"] [--pty] [--keep]
 #
 # With --pty, rakconv is also timed with its standard error on a
 # pseudo-terminal ("rakpty": the progress line and the summary drawn, as for a
@@ -16,27 +17,32 @@
 #
 # The runs are interleaved (rakconv, cp, floor, rakconv, ...) after one
 # untimed round, and each figure is the best and the median of --reps runs.
-# Two sets: "small" (thousands of records of a few hundred bytes to a few KB)
-# and "big" (four records of --big-mb MB each whose bodies hold no CR or LF).
+# Three sets (rakgen.cpp): "small" (--small-count records of 1-10 KB),
+# "medium" (--medium-count records of 5-200 KB) and "big" (200 records,
+# --big-mb MB in all, three of them with bodies of 50 MiB without CR or LF).
 # The caches live in a fresh folder under /tmp that is removed at the end
 # (unless --keep). Timings are warm-cache: the generator has just written the
 # records, so they are read from memory; every output folder is removed and
 # the disk synced before each timed command, outside the timing.
 set -euo pipefail
 
-reps=7
-small_count=5000
-big_mb=64
+reps=5
+small_count=50000
+medium_count=2000
+big_mb=1000
+sets="small medium big"
 keep=0
 pty=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --reps) reps=$2; shift 2 ;;
     --small-count) small_count=$2; shift 2 ;;
+    --medium-count) medium_count=$2; shift 2 ;;
+    --sets) sets=$2; shift 2 ;;
     --big-mb) big_mb=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --pty) pty=1; shift ;;
-    *) echo "usage: $0 [--reps N] [--small-count N] [--big-mb N] [--pty] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--reps N] [--small-count N] [--medium-count N] [--big-mb N] [--sets LIST] [--pty] [--keep]" >&2; exit 2 ;;
   esac
 done
 
@@ -170,8 +176,7 @@ report_set() {
     -v fcb="$floor_cpu_best" -v fcm="$floor_cpu_median" 'BEGIN {
       printf "rakconv / cp:    %.2fx best, %.2fx median\n", cb / pb, cm / pm
       printf "rakconv / floor: %.2fx best, %.2fx median", cb / fb, cm / fm
-      if (set == "big") printf "   (target: at most 1.30x; %s)", (cb / fb <= 1.3 ? "met" : "MISSED")
-      printf "\n"
+      printf "   (target: at most 1.15x; %s)\n", (cm / fm <= 1.15 ? "met" : "MISSED")
       printf "rakconv / floor in CPU time (user + sys): %.2fx best, %.2fx median\n", ccb / fcb, ccm / fcm }'
   # Each rakconv run beside the floor run that followed it: slow spells of the
   # machine hit both, so the ratios of the pairs spread less than the times.
@@ -185,23 +190,30 @@ report_set() {
   # page-cache writes swings widely from run to run; the user time does not.
   # shellcheck disable=SC2154
   awk -v c="$(median_column "$work/$set.rakconv" 2)" -v f="$(median_column "$work/$set.floor" 2)" \
-    -v fb="$floor_best" 'BEGIN {
+    -v fb="$floor_best" -v n="$records" -v b="$bytes" 'BEGIN {
       e = c - f
-      printf "user time beyond the floor (medians): %.3f s; added to the best floor time: %.2fx the floor\n", e, 1 + e / fb }'
+      printf "user time beyond the floor (medians): %.3f s; added to the best floor time: %.2fx the floor\n", e, 1 + e / fb
+      printf "  = %.2f us a record (target for small records: at most 8), %.3f s per GB (target for big ones: at most 0.25)\n", 1e6 * e / n, e / (b / 1e9) }'
   # shellcheck disable=SC2154
   awk -v r="$rakconv_rss" -v f="$floor_rss" -v l="$largest" 'BEGIN {
-      rss = r * 1024; limit = 3 * l + 8 * 1048576
+      rss = r * 1024; limit = 1.1 * l + 8 * 1048576
       printf "peak RSS: rakconv %.1f MiB = %.2fx the largest record (floor %.1f MiB); ", rss / 1048576, rss / l, f / 1024
-      printf "target: at most 3x the largest + 8 MiB = %.1f MiB; %s\n", limit / 1048576, (rss <= limit ? "met" : "MISSED") }'
+      printf "target: at most 1.1x the largest + 8 MiB = %.1f MiB; %s\n", limit / 1048576, (rss <= limit ? "met" : "MISSED") }'
   [ "$pty" -eq 0 ] || report_terminal "$set"
 }
 
 echo "rakconv whole-run benchmark on $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine widens the spread)"
-"$bin/rakgen" "$work/small" small "$small_count" >/dev/null
-"$bin/rakgen" "$work/big" big "$big_mb" >/dev/null
+for set in $sets; do
+  case "$set" in
+    small) "$bin/rakgen" "$work/small" small "$small_count" >/dev/null ;;
+    medium) "$bin/rakgen" "$work/medium" medium "$medium_count" >/dev/null ;;
+    big) "$bin/rakgen" "$work/big" big "$big_mb" >/dev/null ;;
+    *) fail "no set named $set" ;;
+  esac
+done
 
-for set in small big; do
+for set in $sets; do
   # One untimed round first: it checks every output, and the first write of a
   # set's files after generating it runs markedly slower than later ones.
   for tool in $tools; do

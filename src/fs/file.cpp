@@ -24,7 +24,9 @@ bool Stream::atEnd() {
   if (endSeen_) return true;
   // A stream without positions cannot tell its end before a read finds it.
   if (!canSeek_) return false;
-  return position() == size();
+  const std::int64_t at = position();
+  sizeAtLastEndTest_ = size();
+  return at == sizeAtLastEndTest_;
 }
 
 // Nothing is buffered, so there is nothing to write out.
@@ -38,6 +40,7 @@ void Stream::close() {
   isOpen_ = false;
   endSeen_ = false;
   readFailed_ = false;
+  sizeAtLastEndTest_ = -1;
 }
 
 File::File(std::string_view name, FileMode mode) { open(name, mode); }

@@ -43,6 +43,9 @@ class Stream {
   // A read failed since the stream was opened: the bytes read are not the
   // whole file, though the failed read counted as its end.
   bool readFailed() const noexcept { return readFailed_; }
+  // The size that the last end test asked for (-1 before any): what a
+  // reader may size its buffer from without asking the system once more.
+  std::int64_t sizeAtLastEndTest() const noexcept { return sizeAtLastEndTest_; }
 
  protected:
   bool canRead_ = false;
@@ -51,6 +54,7 @@ class Stream {
   bool isOpen_ = false;
   bool endSeen_ = false;
   bool readFailed_ = false;
+  std::int64_t sizeAtLastEndTest_ = -1;
 };
 
 class File final : public Stream {

@@ -94,14 +94,16 @@ int openFlags(Access access, Disposition disposition) {
 
 // Only plain files are opened, as on Windows: a folder opens for reading on
 // POSIX, and a FIFO or a device is no file to convert or to write. A plain
-// file's descriptor blocks again for its reads and writes. 0, or the error.
-int checkPlainFile(int fd) {
+// file's descriptor blocks again for its reads and writes; one opened only to
+// set its times reads and writes nothing, so it is left as it is. O_NONBLOCK
+// is the only file status flag openFlags sets, so setting none clears it
+// without asking for the flags first. 0, or the error.
+int checkPlainFile(int fd, bool restoreBlocking) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EOPNOTSUPP;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  if (restoreBlocking && ::fcntl(fd, F_SETFL, 0) != 0) return errno;
   return 0;
 }
 
@@ -229,7 +231,8 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
     recordErrno();
     return kNoHandle;
   }
-  if (const int refusal = checkPlainFile(fd); refusal != 0) {
+  // applyFileTimes opens with Flags::Normal, only to set the times.
+  if (const int refusal = checkPlainFile(fd, flags != Flags::Normal); refusal != 0) {
     ::close(fd);
     recordError(refusal);
     return kNoHandle;

@@ -18,11 +18,16 @@ constexpr std::array<std::string_view, 4> kHeaderKeys = {"ContentType", "LastMod
 
 std::string_view asView(std::span<const char> bytes) { return {bytes.data(), bytes.size()}; }
 
-// Makes room for one more block after the bytes read so far: the file may
-// have grown since its size was asked.
-void reserveBlock(RecordBytes& record) {
+// Makes room for one more block after the bytes read so far. The buffer is
+// sized from the size the end test has just seen, with one block more, so
+// that the read which reaches the end still has a whole block of room; a file
+// that has grown past it since gets at least twice the room.
+void reserveBlock(RecordBytes& record, std::int64_t sizeSeen) {
   if (record.capacity - record.length >= kRecordBlockSize) return;
-  std::size_t capacity = std::max(record.capacity * 2, record.length + kRecordBlockSize);
+  const std::size_t wholeFile =
+      static_cast<std::size_t>(std::max<std::int64_t>(sizeSeen, 0)) + kRecordBlockSize;
+  const std::size_t capacity =
+      std::max({record.capacity * 2, record.length + kRecordBlockSize, wholeFile});
   auto storage = std::make_unique_for_overwrite<char[]>(capacity);
   if (record.length > 0) std::memcpy(storage.get(), record.storage.get(), record.length);
   record.storage = std::move(storage);
@@ -33,13 +38,10 @@ void reserveBlock(RecordBytes& record) {
 
 RecordBytes readRecordBytes(fs::File& file) {
   RecordBytes record;
-  std::int64_t size = file.size();
-  // One block more than the size, so that the read which reaches the end
-  // still has a whole block of room.
-  record.capacity = static_cast<std::size_t>(std::max<std::int64_t>(size, 0)) + kRecordBlockSize;
-  record.storage = std::make_unique_for_overwrite<char[]>(record.capacity);
+  // The end test asks for the size before every block anyway, so the buffer
+  // is sized from what it saw instead of from a size query of its own.
   while (!file.atEnd()) {
-    reserveBlock(record);
+    reserveBlock(record, file.sizeAtLastEndTest());
     std::size_t count = file.read(record.storage.get() + record.length, kRecordBlockSize);
     // The end, or a failed read, which file.readFailed() goes on telling.
     if (count == 0) break;

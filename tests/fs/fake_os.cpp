@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace rak::fs {
 
@@ -12,6 +13,12 @@ namespace {
 struct OpenFile {
   std::string name;
   std::int64_t position = 0;
+};
+
+struct Growth {
+  std::string name;
+  int afterRead;  // the number of the read call it follows
+  std::string bytes;
 };
 
 struct FakeSystem {
@@ -24,6 +31,7 @@ struct FakeSystem {
   std::array<int, 7> calls{};
   std::array<std::set<int>, 7> failingCalls;
   os::ErrorCode lastError = 0;
+  std::vector<Growth> growths;
 };
 
 FakeSystem& fakeSystem() {
@@ -57,6 +65,11 @@ void reset() { fakeSystem() = FakeSystem{}; }
 void failCall(Call kind, int nth) {
   FakeSystem& system = fakeSystem();
   system.failingCalls[indexOf(kind)].insert(system.calls[indexOf(kind)] + nth);
+}
+
+void growAfterRead(const std::string& name, int nth, std::string bytes) {
+  FakeSystem& system = fakeSystem();
+  system.growths.push_back({name, system.calls[indexOf(Call::Read)] + nth, std::move(bytes)});
 }
 
 int callCount(Call kind) { return fakeSystem().calls[indexOf(kind)]; }
@@ -123,6 +136,12 @@ ReadResult read(Handle handle, char* buffer, std::size_t length) {
   const std::size_t count = position < bytes.size() ? std::min(length, bytes.size() - position) : 0;
   std::copy_n(bytes.data() + position, count, buffer);
   open.position += static_cast<std::int64_t>(count);
+  FakeSystem& system = fakeSystem();
+  for (const Growth& growth : system.growths) {
+    if (growth.afterRead == system.calls[indexOf(Call::Read)]) {
+      system.files.at(growth.name).append(growth.bytes);
+    }
+  }
   return {count, true};
 }
 

@@ -31,6 +31,10 @@ void reset();
 // close still releases its handle, as the systems do.
 void failCall(Call kind, int nth);
 
+// Appends `bytes` to the file `name` right after the `nth` read from now (1
+// is the next one): a file that grows while it is read.
+void growAfterRead(const std::string& name, int nth, std::string bytes);
+
 // The calls of `kind` made since the last reset.
 int callCount(Call kind);
 

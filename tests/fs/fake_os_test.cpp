@@ -171,6 +171,54 @@ TEST_F(FakeOsTest, AFailedReadEndsTheRecordsReadingLoop) {
   }
 }
 
+// Reading a record asks for nothing but its blocks and, before each of them
+// and once at the end, the position and the size of the end test: the buffer
+// is sized from the first test's size, not from a size query of its own.
+TEST_F(FakeOsTest, TheRecordsReadingLoopMakesOnlyTheEndTestsQueries) {
+  struct Case {
+    std::size_t length;
+    int reads;  // the blocks; one end test more than that
+  };
+  for (const Case& c : {Case{0, 0}, Case{4, 1}, Case{999, 1}, Case{1000, 1}, Case{2500, 3},
+                        Case{70001, 71}}) {
+    SCOPED_TRACE(c.length);
+    fake::reset();
+    const std::string bytes(c.length, 'r');
+    fake::putFile("r.dat", bytes);
+    File file("r.dat", FileMode::ReadExisting);
+    const run::RecordBytes record = run::readRecordBytes(file);
+    EXPECT_EQ(std::string_view(record.storage.get(), record.length), bytes);
+    EXPECT_EQ(fake::callCount(Call::Read), c.reads);
+    EXPECT_EQ(fake::callCount(Call::Seek), c.reads + 1);
+    EXPECT_EQ(fake::callCount(Call::Size), c.reads + 1);
+    // One block more than the file, for the read that reaches the end; an
+    // empty file needs no buffer.
+    EXPECT_EQ(record.capacity, c.length == 0 ? 0 : c.length + 1000);
+  }
+}
+
+// A record that grows while it is read is read to its new end: each end test
+// asks for the size again, and the buffer grows past the size it began with.
+TEST_F(FakeOsTest, TheRecordsReadingLoopFollowsAFileThatGrows) {
+  struct Case {
+    std::size_t length;
+    int growsAfterRead;
+    std::size_t added;
+  };
+  for (const Case& c : {Case{2500, 1, 5000}, Case{2000, 2, 1}, Case{10, 1, 70000}}) {
+    SCOPED_TRACE(c.length);
+    fake::reset();
+    std::string bytes(c.length, 'a');
+    fake::putFile("r.dat", bytes);
+    fake::growAfterRead("r.dat", c.growsAfterRead, std::string(c.added, 'b'));
+    File file("r.dat", FileMode::ReadExisting);
+    const run::RecordBytes record = run::readRecordBytes(file);
+    bytes.append(c.added, 'b');
+    EXPECT_EQ(std::string_view(record.storage.get(), record.length), bytes);
+    EXPECT_EQ(fake::callCount(Call::Read), static_cast<int>((bytes.size() + 999) / 1000));
+  }
+}
+
 // A write that fails reports a count of 0 and raises nothing; the caller
 // sees the short write by the count.
 TEST_F(FakeOsTest, AFailedWriteReportsNothingWritten) {

@@ -16,6 +16,7 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/os.h"
 #include "fs/path.h"
 #include "fs_fixture.h"
 
@@ -59,6 +60,34 @@ TEST_F(PosixFileStream, AnOpenedFileBlocksAsUsual) {
   std::string buffer(8, '.');
   EXPECT_EQ(file.read(buffer.data(), buffer.size()), 3u);
   EXPECT_TRUE(file.atEnd());
+}
+
+// The descriptors that read or write a file block again; the one that only
+// sets times is left without blocking, as it was opened.
+TEST_F(PosixFileStream, OnlyTheTimesHandleStaysWithoutBlocking) {
+  writeFile(at("plain"), "abc");
+  struct Case {
+    os::Access access;
+    os::Disposition disposition;
+    os::Flags flags;
+    int nonBlocking;  // O_NONBLOCK or 0
+  };
+  const std::vector<Case> cases = {
+      {os::Access::Read, os::Disposition::OpenExisting, os::Flags::None, 0},
+      {os::Access::Read, os::Disposition::OpenExisting, os::Flags::SequentialScan, 0},
+      {os::Access::Write, os::Disposition::CreateAlways, os::Flags::None, 0},
+      {os::Access::Write, os::Disposition::OpenExisting, os::Flags::Normal, O_NONBLOCK},
+  };
+  for (const Case& c : cases) {
+    const os::Handle handle =
+        os::open(at("plain"), c.access, os::Share::ReadWrite, c.disposition, c.flags);
+    ASSERT_NE(handle, os::kNoHandle);
+    const int flags = ::fcntl(static_cast<int>(handle), F_GETFL);
+    ASSERT_GE(flags, 0) << std::strerror(errno);
+    EXPECT_EQ(flags & O_NONBLOCK, c.nonBlocking) << static_cast<int>(c.flags);
+    EXPECT_EQ(flags & O_ACCMODE, c.access == os::Access::Read ? O_RDONLY : O_WRONLY);
+    EXPECT_TRUE(os::close(handle));
+  }
 }
 
 // A link at the name of a file being created is never followed, wherever
