@@ -5,6 +5,7 @@
 // stays within its bounds however many distinct patterns come.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -199,6 +200,50 @@ TEST(ProgramCache, ThreadsShareAProgramAndSearchApart) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// Threads that search with every matcher and end, one after another, while
+// two others go on compiling and searching: each thread's working memory is
+// given back when it ends, and nothing that is not its own.
+TEST(ProgramCache, ThreadsThatEndWhileOthersSearchGiveBackOnlyTheirOwnSpace) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"(a|b)*c", ""}, {"(A|b)\\1", "i"}, {"x(ab|cd){1,3}y", "m"}};
+  std::mt19937 random(7);
+  const std::string text = randomText(random, 200) + "xabcdy abbc";
+  std::vector<std::vector<Spans>> want;
+  for (const auto& [pattern, attributes] : pairs) {
+    RegExp fresh = freshRegExp(pattern, attributes);
+    auto& spans = want.emplace_back();
+    for (Strategy strategy : kStrategies) spans.push_back(searchSpans(fresh, strategy, text, 0));
+  }
+  auto searchAll = [&] {
+    int mismatches = 0;
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+      RegExp re(pairs[p].first, pairs[p].second);
+      for (std::size_t s = 0; s < kStrategies.size(); ++s)
+        if (searchSpans(re, kStrategies[s], text, 0) != want[p][s]) ++mismatches;
+    }
+    return mismatches;
+  };
+  const std::vector<std::string> pool = patternPool(random);
+  std::atomic<bool> stop = false;
+  std::vector<int> busyMismatches(2, 0);
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 2; ++t) {
+    busy.emplace_back([&, t] {
+      for (std::size_t k = static_cast<std::size_t>(t); !stop; ++k) {
+        RegExp fresh = freshRegExp(pool[k % pool.size()]);  // compiled anew each time
+        searchSpans(fresh, Strategy::PikeVm, text, 0);
+        busyMismatches[t] += searchAll();
+      }
+    });
+  }
+  int mismatches = 0;
+  for (int round = 0; round < 300; ++round) std::thread([&] { mismatches += searchAll(); }).join();
+  stop = true;
+  for (auto& thread : busy) thread.join();
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(busyMismatches, std::vector<int>(2, 0));
 }
 
 }  // namespace
