@@ -112,19 +112,24 @@ bool checkDeterministic(OnePassPlan& plan) {
   return true;
 }
 
-// One attempt at `start`. On failure `resume` is the first start offset
-// worth trying next.
+// One attempt at `start`; on success `end` is where the match ends. With
+// kRecordGroups false the group steps are passed over, for callers that need
+// the whole match alone. On failure `resume` is the first start offset worth
+// trying next.
+template <bool kRecordGroups>
 bool attempt(const OnePassPlan& plan, std::string_view text, std::size_t start,
-             std::vector<std::ptrdiff_t>& caps, std::size_t& resume) {
+             std::ptrdiff_t* caps, std::size_t& end, std::size_t& resume) {
   std::size_t pos = start;
   for (const OnePassStep& step : plan.steps) {
     switch (step.kind) {
       case OnePassStep::Kind::Open:
-        caps[pendingSlot(step.group)] = static_cast<std::ptrdiff_t>(pos);
+        if constexpr (kRecordGroups) caps[pendingSlot(step.group)] = static_cast<std::ptrdiff_t>(pos);
         break;
       case OnePassStep::Kind::Close:
-        caps[startSlot(step.group)] = caps[pendingSlot(step.group)];
-        caps[endSlot(step.group)] = static_cast<std::ptrdiff_t>(pos);
+        if constexpr (kRecordGroups) {
+          caps[startSlot(step.group)] = caps[pendingSlot(step.group)];
+          caps[endSlot(step.group)] = static_cast<std::ptrdiff_t>(pos);
+        }
         break;
       case OnePassStep::Kind::Assert:
         if (!assertHolds(step.test, text, pos)) return false;
@@ -149,7 +154,24 @@ bool attempt(const OnePassPlan& plan, std::string_view text, std::size_t start,
       }
     }
   }
+  end = pos;
   return true;
+}
+
+// The leftmost start at `from` or later where an attempt succeeds, or npos.
+template <bool kRecordGroups>
+std::size_t firstMatch(const Program& prog, std::string_view text, std::size_t from,
+                       std::ptrdiff_t* caps, std::size_t& end) {
+  std::size_t pos = from;
+  for (;;) {
+    std::size_t start = prog.anchoredStart ? from : nextCandidate(prog, text, pos);
+    if (start == std::string_view::npos) return start;
+    std::size_t resume = start + 1;
+    if (attempt<kRecordGroups>(prog.onePass, text, start, caps, end, resume)) return start;
+    if (prog.anchoredStart) return std::string_view::npos;
+    pos = resume;
+    if (pos > text.size()) return std::string_view::npos;
+  }
 }
 
 }  // namespace
@@ -181,16 +203,15 @@ bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
                    std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
   caps.assign(prog.slotCount(), -1);
-  std::size_t pos = from;
-  for (;;) {
-    std::size_t start = prog.anchoredStart ? from : nextCandidate(prog, text, pos);
-    if (start == std::string_view::npos) return false;
-    std::size_t resume = start + 1;
-    if (attempt(prog.onePass, text, start, caps, resume)) return true;
-    if (prog.anchoredStart) return false;
-    pos = resume;
-    if (pos > text.size()) return false;
-  }
+  std::size_t end = 0;
+  return firstMatch<true>(prog, text, from, caps.data(), end) != std::string_view::npos;
+}
+
+bool onePassWholeMatch(const Program& prog, std::string_view text, std::size_t from,
+                       std::size_t& start, std::size_t& end) {
+  if (from > text.size()) return false;
+  start = firstMatch<false>(prog, text, from, nullptr, end);
+  return start != std::string_view::npos;
 }
 
 }  // namespace rak::patterns

@@ -127,6 +127,11 @@ bool backtrackSearch(const Program& prog, std::string_view text, std::size_t fro
                      std::vector<std::ptrdiff_t>& caps);
 bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
                    std::vector<std::ptrdiff_t>& caps);
+// The one-pass matcher for callers that need only where the whole match
+// starts and ends (no group spans, no capture array): the same match as
+// onePassSearch finds.
+bool onePassWholeMatch(const Program& prog, std::string_view text, std::size_t from,
+                       std::size_t& start, std::size_t& end);
 
 // Searches over up to this many (instruction, offset) pairs go to the
 // bounded backtracker (a visited set of at most 4 MiB, grown only as far as

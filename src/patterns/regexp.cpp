@@ -99,6 +99,29 @@ void expandReplacement(const RegExp& re, std::string_view replacement, std::stri
   }
 }
 
+// The pieces of a text that is not empty between the matches that
+// `findMatch(from, start, end)` finds; `addGroups` appends the group texts of
+// the match just found.
+template <typename FindMatch, typename AddGroups>
+void splitPieces(std::string_view text, std::vector<std::string_view>& pieces,
+                 FindMatch findMatch, AddGroups addGroups) {
+  std::size_t piece = 0;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    if (!findMatch(from, start, end)) break;  // no later search finds one either
+    if (end == piece) {
+      ++from;  // an empty match where the piece begins cuts nothing
+      continue;
+    }
+    pieces.push_back(text.substr(piece, start - piece));
+    addGroups();
+    piece = from = end;
+  }
+  pieces.push_back(text.substr(piece));
+}
+
 }  // namespace
 
 RegExp::RegExp(std::string_view pattern, std::string_view attributes)
@@ -169,22 +192,30 @@ std::vector<std::string_view> splitOnPattern(std::string_view text, std::string_
     if (!re.search(text, 0)) pieces.push_back(text);
     return pieces;
   }
-  std::size_t piece = 0;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    if (!re.search(text, from)) break;  // no later search finds one either
-    const regmatch_t match = re.matches()[0];
-    const auto start = static_cast<std::size_t>(match.rm_so);
-    const auto end = static_cast<std::size_t>(match.rm_eo);
-    if (end == piece) {
-      ++from;  // an empty match where the piece begins cuts nothing
-      continue;
-    }
-    pieces.push_back(text.substr(piece, start - piece));
-    for (std::size_t g = 1; g <= re.groupCount(); ++g) pieces.push_back(re.matchText(g));
-    piece = from = end;
+  const Program& prog = *re.program_;
+  if (prog.onePass.usable && prog.groupCount == 0) {
+    // One search per line on the run's line splits: taking the whole match
+    // straight from the one-pass matcher spares each search the capture
+    // array, the thread's space and the pattern object's spans.
+    splitPieces(
+        text, pieces,
+        [&](std::size_t from, std::size_t& start, std::size_t& end) {
+          return onePassWholeMatch(prog, text, from, start, end);
+        },
+        [] {});
+  } else {
+    splitPieces(
+        text, pieces,
+        [&](std::size_t from, std::size_t& start, std::size_t& end) {
+          if (!re.search(text, from)) return false;
+          start = static_cast<std::size_t>(re.matches()[0].rm_so);
+          end = static_cast<std::size_t>(re.matches()[0].rm_eo);
+          return true;
+        },
+        [&] {
+          for (std::size_t g = 1; g <= re.groupCount(); ++g) pieces.push_back(re.matchText(g));
+        });
   }
-  pieces.push_back(text.substr(piece));
   return pieces;
 }
 

@@ -63,6 +63,9 @@ class RegExp {
   friend bool searchWith(RegExp& re, Strategy strategy, std::string_view text,
                          std::size_t from);
   friend RegExp freshRegExp(std::string_view pattern, std::string_view attributes);
+  friend std::vector<std::string_view> splitOnPattern(std::string_view text,
+                                                      std::string_view pattern,
+                                                      std::string_view attributes);
   enum class Compilation { Shared, Fresh };
   RegExp(Compilation compilation, std::string_view pattern, std::string_view attributes);
 

@@ -162,6 +162,85 @@ TEST(Strategies, AgreeAtEveryStartOffset) {
   }
 }
 
+// The pieces of a split taken from the Pike VM's searches, by the split's
+// rules: an empty match where a piece begins cuts nothing, the group texts
+// follow each piece, the empty text gives one piece unless it matches.
+std::vector<std::string> splitByPikeVm(RegExp& re, std::string_view text) {
+  std::vector<std::string> pieces;
+  if (text.empty()) {
+    if (searchSpans(re, Strategy::PikeVm, text, 0).empty()) pieces.emplace_back();
+    return pieces;
+  }
+  std::size_t piece = 0;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    Spans spans = searchSpans(re, Strategy::PikeVm, text, from);
+    if (spans.empty()) break;
+    auto start = static_cast<std::size_t>(spans[0].first);
+    auto end = static_cast<std::size_t>(spans[0].second);
+    if (end == piece) {
+      ++from;
+      continue;
+    }
+    pieces.emplace_back(text.substr(piece, start - piece));
+    for (std::size_t g = 1; g < spans.size(); ++g) {
+      if (spans[g].first < 0) {
+        pieces.emplace_back();
+      } else {
+        pieces.emplace_back(text.substr(static_cast<std::size_t>(spans[g].first),
+                                        static_cast<std::size_t>(spans[g].second - spans[g].first)));
+      }
+    }
+    piece = from = end;
+  }
+  pieces.emplace_back(text.substr(piece));
+  return pieces;
+}
+
+std::vector<std::string> splitPieces(std::string_view text, std::string_view pattern,
+                                     std::string_view attributes) {
+  std::vector<std::string> pieces;
+  for (std::string_view piece : splitOnPattern(text, pattern, attributes)) pieces.emplace_back(piece);
+  return pieces;
+}
+
+// Patterns without groups that the single-pass matcher takes are split on
+// its whole matches alone; with groups, or another matcher, through the
+// pattern object's searches. Both must cut as the Pike VM's searches do.
+TEST(Strategies, SplitsAgreeWithThePikeVm) {
+  const std::vector<std::string> patterns = {
+      "[\\n\\r]+", "\\r\\n", "[^a]", "x*", "a*", "a{2}", "^a", "a$", "$", "^", "\\bb",
+      "a+$", "[ab]{1,3}", "\n+", "b\\B", "(a)+", "([\\n\\r])+", "(a)(b)?"};
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      "", "a", "\n", "\r\n\r\n", "a\r\nb\n\rc\r", "aa\naab", "ba ab\n", "\0a\0\r"s,
+      "aaaa", "\n\nb", "abab ba"};
+  for (const std::string& pattern : patterns) {
+    for (const std::string& text : texts) {
+      for (const char* attributes : {"", "i", "m"}) {
+        RegExp re(pattern, attributes);
+        EXPECT_EQ(splitPieces(text, pattern, attributes), splitByPikeVm(re, text))
+            << pattern << " /" << attributes << " on " << visible(text);
+      }
+    }
+  }
+  Generator gen{std::mt19937(20261221u), true};
+  int mismatches = 0;
+  for (int p = 0; p < 3000 && mismatches < 5; ++p) {
+    std::string pattern = gen.alternatives(0);
+    RegExp re(pattern, p % 3 == 0 ? "m" : "");
+    for (int t = 0; t < 3; ++t) {
+      std::string text = gen.text(p % 10 == 0 ? 200 : 12);
+      auto got = splitPieces(text, pattern, re.multiline() ? "m" : "");
+      auto reference = splitByPikeVm(re, text);
+      if (got != reference) {
+        ++mismatches;
+        ADD_FAILURE() << visible(pattern) << " on " << visible(text) << ": pieces differ";
+      }
+    }
+  }
+}
+
 TEST(Strategies, AgreeOnRandomPatterns) { compareStrategies(false, 20261220u, 3000); }
 
 TEST(Strategies, AgreeOnRandomSequences) { compareStrategies(true, 7u, 2000); }
