@@ -5,6 +5,7 @@
 // and a match attempt is one pass over the text with a tight scan for the
 // run. All of the converter's own patterns have this shape.
 #include <algorithm>
+#include <span>
 
 #include "patterns/prog.h"
 
@@ -120,7 +121,11 @@ template <bool kRecordGroups>
 bool attempt(const OnePassPlan& plan, std::string_view text, std::size_t start,
              std::ptrdiff_t* caps, std::size_t& end, std::size_t& resume) {
   std::size_t pos = start;
-  for (const OnePassStep& step : plan.steps) {
+  // The whole match's own group opens first and closes last: without group
+  // spans to record, those two steps are left out.
+  std::span<const OnePassStep> steps = plan.steps;
+  if constexpr (!kRecordGroups) steps = steps.subspan(1, steps.size() - 2);
+  for (const OnePassStep& step : steps) {
     switch (step.kind) {
       case OnePassStep::Kind::Open:
         if constexpr (kRecordGroups) caps[pendingSlot(step.group)] = static_cast<std::ptrdiff_t>(pos);

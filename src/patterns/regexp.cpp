@@ -99,15 +99,14 @@ void expandReplacement(const RegExp& re, std::string_view replacement, std::stri
   }
 }
 
-// Room for the pieces still to come once the list is full, judged from how
+// Room for the pieces still to come when the list is full, judged from how
 // many the text has given so far (with a sixteenth to spare): a line split of
 // a big text makes a piece every few tens of bytes, and growing the list by
 // doubling would copy it and fault in fresh memory again and again. The room
 // at most quadruples, so that a text whose pieces grow longer further on
 // leaves little of it unused.
-void makeRoomForPiece(std::vector<std::string_view>& pieces, std::size_t consumed,
-                      std::size_t textSize) {
-  if (pieces.size() < pieces.capacity()) return;
+void growPieces(std::vector<std::string_view>& pieces, std::size_t consumed,
+                std::size_t textSize) {
   const std::size_t held = std::max<std::size_t>(pieces.capacity(), 8);
   const double expected = static_cast<double>(pieces.size() + 1) *
                           static_cast<double>(textSize) /
@@ -133,7 +132,7 @@ void splitPieces(std::string_view text, std::vector<std::string_view>& pieces,
       ++from;  // an empty match where the piece begins cuts nothing
       continue;
     }
-    makeRoomForPiece(pieces, end, text.size());
+    if (pieces.size() == pieces.capacity()) growPieces(pieces, end, text.size());
     pieces.push_back(text.substr(piece, start - piece));
     addGroups();
     piece = from = end;
