@@ -128,7 +128,8 @@ bool attempt(const OnePassPlan& plan, std::string_view text, std::size_t start,
   for (const OnePassStep& step : steps) {
     switch (step.kind) {
       case OnePassStep::Kind::Open:
-        if constexpr (kRecordGroups) caps[pendingSlot(step.group)] = static_cast<std::ptrdiff_t>(pos);
+        if constexpr (kRecordGroups)
+          caps[pendingSlot(step.group)] = static_cast<std::ptrdiff_t>(pos);
         break;
       case OnePassStep::Kind::Close:
         if constexpr (kRecordGroups) {

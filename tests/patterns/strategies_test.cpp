@@ -187,8 +187,9 @@ std::vector<std::string> splitByPikeVm(RegExp& re, std::string_view text) {
       if (spans[g].first < 0) {
         pieces.emplace_back();
       } else {
-        pieces.emplace_back(text.substr(static_cast<std::size_t>(spans[g].first),
-                                        static_cast<std::size_t>(spans[g].second - spans[g].first)));
+        auto groupStart = static_cast<std::size_t>(spans[g].first);
+        auto groupEnd = static_cast<std::size_t>(spans[g].second);
+        pieces.emplace_back(text.substr(groupStart, groupEnd - groupStart));
       }
     }
     piece = from = end;
@@ -200,7 +201,8 @@ std::vector<std::string> splitByPikeVm(RegExp& re, std::string_view text) {
 std::vector<std::string> splitPieces(std::string_view text, std::string_view pattern,
                                      std::string_view attributes) {
   std::vector<std::string> pieces;
-  for (std::string_view piece : splitOnPattern(text, pattern, attributes)) pieces.emplace_back(piece);
+  for (std::string_view piece : splitOnPattern(text, pattern, attributes))
+    pieces.emplace_back(piece);
   return pieces;
 }
 
