@@ -1,8 +1,6 @@
 // The bundled example does what its script says: run on a fresh copy of
 // examples/, it converts the listed records and logs the rejected ones.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "harness.h"
@@ -11,11 +9,6 @@ namespace rak::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(Example, ConvertsTheBundledCache) {
   const std::string& program = programUnderTest();
@@ -26,8 +19,8 @@ TEST(Example, ConvertsTheBundledCache) {
 
   int status = runProcess(ProcessRun{program, {}, work, root / "stdout", root / "stderr", {}});
   EXPECT_EQ(0, status);
-  EXPECT_EQ("", bytesOf(root / "stdout"));
-  EXPECT_EQ("", bytesOf(root / "stderr"));
+  EXPECT_EQ("", readBytes(root / "stdout"));
+  EXPECT_EQ("", readBytes(root / "stderr"));
 
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(work / "out"))
@@ -41,15 +34,15 @@ TEST(Example, ConvertsTheBundledCache) {
   EXPECT_EQ(htmlError(R"(cache\0005.dat)") + statusError(R"(cache\0006.dat)", "STATUS=404 Not Found") +
                 missing(R"(cache\0007.dat)", "LastModified") + missing(R"(cache\0007.dat)", "Referer") +
                 tooShort(R"(cache\0010.dat)") + openError(R"(cache\sub)"),
-            bytesOf(work / "out" / "errorlog.txt"));
+            readBytes(work / "out" / "errorlog.txt"));
 
   // The header lines are gone: the pictures are whole and nothing else.
-  std::string png = bytesOf(work / "out" / "www.example.com_shop_logo.png");
+  std::string png = readBytes(work / "out" / "www.example.com_shop_logo.png");
   EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n") && png.ends_with("IEND\xae\x42\x60\x82")) << png;
-  std::string jpeg = bytesOf(work / "out" / "www.example.com_gallery_photo.jpgsize=small");
+  std::string jpeg = readBytes(work / "out" / "www.example.com_gallery_photo.jpgsize=small");
   EXPECT_TRUE(jpeg.starts_with("\xff\xd8\xff\xe0") && jpeg.ends_with("\xff\xd9")) << jpeg;
   // The later stylesheet replaced the earlier one.
-  EXPECT_TRUE(bytesOf(work / "out" / "www.example.com_shop_style.css").starts_with("body { margin: 0 auto;"));
+  EXPECT_TRUE(readBytes(work / "out" / "www.example.com_shop_style.css").starts_with("body { margin: 0 auto;"));
 
   if (!HasFailure()) fs::remove_all(root);
 }

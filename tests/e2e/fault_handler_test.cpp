@@ -3,8 +3,6 @@
 // faults on purpose. Each fault gives its one-line report, then the held
 // message, then exit status 1.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "harness.h"
 
@@ -12,11 +10,6 @@ namespace rak::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct FaultCase {
   std::string name;
@@ -37,8 +30,8 @@ TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
                        .stderrFile = root / "stderr",
                        .limits = {}};
   EXPECT_EQ(1, runProcess(run));
-  EXPECT_EQ(faultReportText(GetParam().fault) + "\nheld\r\n", bytesOf(run.stdoutFile));
-  EXPECT_EQ("", bytesOf(run.stderrFile));
+  EXPECT_EQ(faultReportText(GetParam().fault) + "\nheld\r\n", readBytes(run.stdoutFile));
+  EXPECT_EQ("", readBytes(run.stderrFile));
   if (!HasFailure()) fs::remove_all(root);
 }
 

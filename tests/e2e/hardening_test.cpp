@@ -7,15 +7,6 @@
 namespace rak::e2e {
 namespace {
 
-// cache/a.dat and cache/b.dat, listed in `list`, with `settingsText`.
-std::vector<Entry> standard(std::string list, std::string recordA, std::vector<Entry> more = {},
-                            std::string settingsText = "rakbase=cache\r\n") {
-  std::vector<Entry> given{settings(std::move(settingsText)), targets(std::move(list)),
-                           file("cache/a.dat", std::move(recordA)), file("cache/b.dat", kRecordB)};
-  given.insert(given.end(), more.begin(), more.end());
-  return given;
-}
-
 std::string repeated(std::string_view piece, std::size_t times) {
   std::string text;
   text.reserve(piece.size() * times);
@@ -39,7 +30,7 @@ RunCase outputFolderFails(std::string name, const std::string& outbase, std::vec
   const std::string logPath = outbase + (endsInBackslash ? "" : "\\") + "errorlog.txt";
   return RunCase{
       .name = std::move(name),
-      .given = standard("a.dat\r\nb.dat\r\n", kUndated, std::move(more),
+      .given = twoRecordCache("a.dat\r\nb.dat\r\n", kUndated, std::move(more),
                         "rakbase=cache\r\noutbase=" + setting + "\r\n"),
       .stdoutBytes = kMkdirMessage + logCreateMessage(logPath),
   };
@@ -64,13 +55,13 @@ const std::vector<RunCase> kHardeningCases = {
     outputFolderFails("DeepOutbaseBelowAnOverlongName", kOverlongName + kDeepTail),
     RunCase{
         .name = "OutputNameTooLong",
-        .given = standard("a.dat\r\nb.dat\r\n", kLongUrlRecord),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", kLongUrlRecord),
         .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
                  logFile("out/errorlog.txt", outputOpenError(".\\out\\site.example_dir_" + kOverlongName))},
     },
     RunCase{
         .name = "UrlOfMillionsOfSlashes",
-        .given = standard("a.dat\r\n", kSlashUrlRecord),
+        .given = twoRecordCache("a.dat\r\n", kSlashUrlRecord),
         .made = {converted("out/site.example_dir_", kBodyA, "cache/a.dat")},
     },
     // The log goes, as a short converted file does; the files stay. The
@@ -78,7 +69,7 @@ const std::vector<RunCase> kHardeningCases = {
     // output is a file too), not the two lines of the log.
     RunCase{
         .name = "LogWriteComesUpShort",
-        .given = standard("a.dat\r\nc.dat\r\n", kUndated, {file("cache/c.dat", kUndated)}),
+        .given = twoRecordCache("a.dat\r\nc.dat\r\n", kUndated, {file("cache/c.dat", kUndated)}),
         .made = {converted("out/" + kName, kBodyA, "cache/c.dat")},
         .stdoutBytes = logWriteMessage(".\\out\\errorlog.txt"),
         .limits = {.fileSizeLimit = 64},
@@ -88,7 +79,7 @@ const std::vector<RunCase> kHardeningCases = {
     // and the run goes on.
     RunCase{
         .name = "RecordReadFailsPartWay",
-        .given = standard("a.dat\r\nb.dat\r\n", kFourBlockRecord),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", kFourBlockRecord),
         .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
                  logFile("out/errorlog.txt", readError("cache\\a.dat"))},
         .needs = {Need::ReadFailures},
@@ -96,7 +87,7 @@ const std::vector<RunCase> kHardeningCases = {
     },
     RunCase{
         .name = "RecordFirstReadFails",
-        .given = standard("a.dat\r\nb.dat\r\n", kFourBlockRecord),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", kFourBlockRecord),
         .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
                  logFile("out/errorlog.txt", readError("cache\\a.dat"))},
         .needs = {Need::ReadFailures},

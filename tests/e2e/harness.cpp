@@ -43,11 +43,6 @@ std::string shown(std::string_view bytes) {
   return out;
 }
 
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void writeBytes(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -206,6 +201,19 @@ RunCase inFolder(RunCase runCase, const std::string& workName) {
 }
 
 }  // namespace
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<Entry> twoRecordCache(std::string list, std::string recordA, std::vector<Entry> more,
+                                  std::string settingsText) {
+  std::vector<Entry> given{settings(std::move(settingsText)), targets(std::move(list)),
+                           file("cache/a.dat", std::move(recordA)), file("cache/b.dat", kRecordB)};
+  given.insert(given.end(), more.begin(), more.end());
+  return given;
+}
 
 void PrintTo(const RunCase& runCase, std::ostream* out) { *out << runCase.name; }
 

@@ -93,6 +93,15 @@ Entry fifo(std::string path);
 Entry settings(std::string bytes);
 Entry targets(std::string bytes);
 
+// setting.txt (`settingsText`), target.txt (`list`), cache/a.dat holding
+// `recordA` and cache/b.dat holding kRecordB, then `more`.
+std::vector<Entry> twoRecordCache(std::string list, std::string recordA,
+                                  std::vector<Entry> more = {},
+                                  std::string settingsText = "rakbase=cache\r\n");
+
+// All the bytes of a file; empty when there is none.
+std::string readBytes(const std::filesystem::path& file);
+
 Output converted(std::string path, std::string bytes, std::string record);
 Output logFile(std::string path, std::string bytes);
 Output madeFolder(std::string path);

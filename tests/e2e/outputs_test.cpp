@@ -5,14 +5,6 @@
 namespace rak::e2e {
 namespace {
 
-std::vector<Entry> standard(std::string list, std::string recordA, std::vector<Entry> more = {},
-                            std::string settingsText = "rakbase=cache\r\n") {
-  std::vector<Entry> given{settings(std::move(settingsText)), targets(std::move(list)),
-                           file("cache/a.dat", std::move(recordA)), file("cache/b.dat", kRecordB)};
-  given.insert(given.end(), more.begin(), more.end());
-  return given;
-}
-
 std::string fullDevice() { return fullDevicePath().value_or("/dev/full"); }
 
 const std::string kBigBody(10'000, 'x');
@@ -20,7 +12,7 @@ const std::string kBigBody(10'000, 'x');
 const std::vector<RunCase> kOutputCases = {
     RunCase{
         .name = "TwoRecordsOneNameLaterWins",
-        .given = standard("a.dat\r\nb.dat\r\nc.dat\r\n", fullRecord(kBodyA),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\nc.dat\r\n", fullRecord(kBodyA),
                           {file("cache/c.dat", fullRecord(kBodyB))}),
         .made = {converted("out/" + kName, kBodyB, "cache/c.dat"),
                  converted("out/" + kNameB, kBodyB, "cache/b.dat")},
@@ -33,43 +25,43 @@ const std::vector<RunCase> kOutputCases = {
     },
     RunCase{
         .name = "ExistingOutputEmptiedAndRewritten",
-        .given = standard("a.dat\r\n", fullRecord(kBodyA),
+        .given = twoRecordCache("a.dat\r\n", fullRecord(kBodyA),
                           {file("out/" + kName, "an older file, much longer than the new one\r\n")}),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
     },
     RunCase{
         .name = "OutputNameTakenByFolder",
-        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {folder("out/" + kName)}),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {folder("out/" + kName)}),
         .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
                  logFile("out/errorlog.txt", outputOpenError(".\\out\\" + kName))},
     },
     RunCase{
         .name = "OutbaseIsAFile",
-        .given = standard("a.dat\r\n", fullRecord(kBodyA), {file("conv", "not a folder")},
+        .given = twoRecordCache("a.dat\r\n", fullRecord(kBodyA), {file("conv", "not a folder")},
                           "rakbase=cache\r\noutbase=conv\r\n"),
         .made = {},
         .stdoutBytes = logCreateMessage("conv\\errorlog.txt"),
     },
     RunCase{
         .name = "OutbaseCannotBeMade",
-        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {file("conv", "not a folder")},
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {file("conv", "not a folder")},
                           "rakbase=cache\r\noutbase=conv\\sub\\deep\r\n"),
         .made = {},
         .stdoutBytes = kMkdirMessage + logCreateMessage("conv\\sub\\deep\\errorlog.txt"),
     },
     RunCase{
         .name = "LogLeftAloneWhenNothingLogged",
-        .given = standard("a.dat\r\n", fullRecord(kBodyA), {file("out/errorlog.txt", "an older log\r\n")}),
+        .given = twoRecordCache("a.dat\r\n", fullRecord(kBodyA), {file("out/errorlog.txt", "an older log\r\n")}),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
     },
     RunCase{
         .name = "LogFolderUntouchedWhenNothingLogged",
-        .given = standard("a.dat\r\n", fullRecord(kBodyA), {folder("out/errorlog.txt")}),
+        .given = twoRecordCache("a.dat\r\n", fullRecord(kBodyA), {folder("out/errorlog.txt")}),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
     },
     RunCase{
         .name = "OlderLogReplaced",
-        .given = standard("a.dat\r\n", kUndated,
+        .given = twoRecordCache("a.dat\r\n", kUndated,
                           {file("out/errorlog.txt",
                                 "an older log, longer than the new one\r\n"
                                 "with a second line\r\n")}),
@@ -77,14 +69,14 @@ const std::vector<RunCase> kOutputCases = {
     },
     RunCase{
         .name = "LogCannotBeCreated",
-        .given = standard("a.dat\r\nb.dat\r\n", kUndated, {folder("out/errorlog.txt")}),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", kUndated, {folder("out/errorlog.txt")}),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat"),
                  converted("out/" + kNameB, kBodyB, "cache/b.dat")},
         .stdoutBytes = logCreateMessage(".\\out\\errorlog.txt"),
     },
     RunCase{
         .name = "LogPathJoinedAfterSlash",
-        .given = standard("a.dat\r\n", kUndated, {folder("conv/errorlog.txt")},
+        .given = twoRecordCache("a.dat\r\n", kUndated, {folder("conv/errorlog.txt")},
                           "rakbase=cache\r\noutbase=conv/\r\n"),
         .made = {converted("conv/" + kName, kBodyA, "cache/a.dat")},
         .stdoutBytes = logCreateMessage("conv/\\errorlog.txt"),
@@ -106,13 +98,13 @@ const std::vector<RunCase> kOutputCases = {
     },
     RunCase{
         .name = "FolderListedAsRecord",
-        .given = standard("sub\r\na.dat\r\n", fullRecord(kBodyA), {folder("cache/sub")}),
+        .given = twoRecordCache("sub\r\na.dat\r\n", fullRecord(kBodyA), {folder("cache/sub")}),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat"),
                  logFile("out/errorlog.txt", openError("cache\\sub"))},
     },
     RunCase{
         .name = "ArgumentsIgnored",
-        .given = standard("a.dat\r\nb.dat\r\n", kUndated),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", kUndated),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat"),
                  converted("out/" + kNameB, kBodyB, "cache/b.dat"), logFile("out/errorlog.txt", kUndatedLog)},
         .arguments = {"--help", "-o", "elsewhere", "target.txt", "two words", ""},
@@ -122,14 +114,14 @@ const std::vector<RunCase> kOutputCases = {
     // created, and the link stays.
     RunCase{
         .name = "OutputNameLinkedToFullDeviceNotFollowed",
-        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {link("out/" + kName, fullDevice())}),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", fullRecord(kBodyA), {link("out/" + kName, fullDevice())}),
         .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
                  logFile("out/errorlog.txt", outputOpenError(".\\out\\" + kName))},
         .needs = {Need::SymbolicLinks, Need::FullDevice},
     },
     RunCase{
         .name = "LogNameLinkedToFullDeviceNotFollowed",
-        .given = standard("a.dat\r\n", kUndated, {link("out/errorlog.txt", fullDevice())}),
+        .given = twoRecordCache("a.dat\r\n", kUndated, {link("out/errorlog.txt", fullDevice())}),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat")},
         .stdoutBytes = logCreateMessage(".\\out\\errorlog.txt"),
         .needs = {Need::SymbolicLinks, Need::FullDevice},
@@ -137,7 +129,7 @@ const std::vector<RunCase> kOutputCases = {
     // A write that comes up short part-way: the file size limit stops it.
     RunCase{
         .name = "OutputWriteComesUpShort",
-        .given = standard("a.dat\r\nb.dat\r\n", fullRecord(kBigBody)),
+        .given = twoRecordCache("a.dat\r\nb.dat\r\n", fullRecord(kBigBody)),
         .made = {converted("out/" + kNameB, kBodyB, "cache/b.dat"),
                  logFile("out/errorlog.txt", outputWriteError(".\\out\\" + kName))},
         .limits = {.fileSizeLimit = 4096},

@@ -2,8 +2,6 @@
 // as they are.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "harness.h"
 
@@ -11,11 +9,6 @@ namespace rak::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A folder of its own in the root of drive C:, named after a fresh
 // temporary folder that keeps the name taken; both are removed afterwards.
@@ -48,7 +41,7 @@ TEST(DriveLetter, OutbaseOnDriveC) {
   const fs::path converted = nativePath(outbase + "\\" + kName);
   ASSERT_TRUE(fs::exists(converted)) << converted;
   EXPECT_EQ((MilliTimes{1'300'000'000'123, 1'200'000'000'987}), readFileTimes(converted));
-  EXPECT_EQ(body, bytesOf(converted));
+  EXPECT_EQ(body, readBytes(converted));
   // Nothing was logged, so there is no log.
   EXPECT_FALSE(fs::exists(nativePath(outbase + "\\errorlog.txt")));
 
