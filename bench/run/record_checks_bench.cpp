@@ -83,28 +83,13 @@ void setBytes(benchmark::State& state, std::size_t bytes) {
                           static_cast<std::int64_t>(bytes));
 }
 
-// Everything the run does to the text of an accepted record.
+// Everything the run does to the text of an accepted record: the status and
+// the header values from one pass, the header lines removed, the HTML test.
 void BM_RecordChecks(benchmark::State& state) {
   std::string text = recordText(state.range(0) != 0);
   const std::string head = text.substr(0, 1024);
   for (auto _ : state) {
     // Header removal moves the header bytes in place; put them back.
-    std::memcpy(text.data(), head.data(), head.size());
-    const std::string_view view(text);
-    benchmark::DoNotOptimize(rak::run::findStatus(view));
-    rak::run::RecordHeader values = rak::run::readHeader(view);
-    benchmark::DoNotOptimize(values);
-    const std::span<char> body = rak::run::removeHeaderLines(std::span<char>(text));
-    benchmark::DoNotOptimize(rak::run::bodyLooksLikeHtml({body.data(), body.size()}));
-  }
-  setBytes(state, text.size());
-}
-
-// The same, with the status and the header values from one pass.
-void BM_RecordChecksOnePass(benchmark::State& state) {
-  std::string text = recordText(state.range(0) != 0);
-  const std::string head = text.substr(0, 1024);
-  for (auto _ : state) {
     std::memcpy(text.data(), head.data(), head.size());
     const std::string_view view(text);
     rak::run::RecordKeys keys = rak::run::findRecordKeys(view);
@@ -120,21 +105,6 @@ void BM_FindRecordKeys(benchmark::State& state) {
   for (auto _ : state) {
     rak::run::RecordKeys keys = rak::run::findRecordKeys(text);
     benchmark::DoNotOptimize(keys);
-  }
-  setBytes(state, text.size());
-}
-
-void BM_FindStatus(benchmark::State& state) {
-  const std::string_view text = recordText(state.range(0) != 0);
-  for (auto _ : state) benchmark::DoNotOptimize(rak::run::findStatus(text));
-  setBytes(state, text.size());
-}
-
-void BM_ReadHeader(benchmark::State& state) {
-  const std::string_view text = recordText(state.range(0) != 0);
-  for (auto _ : state) {
-    rak::run::RecordHeader values = rak::run::readHeader(text);
-    benchmark::DoNotOptimize(values);
   }
   setBytes(state, text.size());
 }
@@ -219,10 +189,7 @@ void BM_FiveKeysFirstAndLast(benchmark::State& state) {
 
 // Argument 0: random body; 1: plain text body.
 BENCHMARK(BM_RecordChecks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordChecksOnePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRecordKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindStatus)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadHeader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveKeysMemmem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveKeysMemchr)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveKeysFirstAndLast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

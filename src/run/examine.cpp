@@ -12,12 +12,13 @@ namespace rak::run {
 RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes,
                                 ErrorLog& log) {
   RecordExamination result;
-  if (fileBytes.size() < kRecordPrefixSize) {
+  const std::optional<std::span<char>> recordBytes = recordText(fileBytes);
+  if (!recordBytes) {
     logRecordTooShort(log, path);
     result.outcome = RecordOutcome::TooShort;
     return result;
   }
-  const std::span<char> text = fileBytes.subspan(kRecordPrefixSize);
+  const std::span<char> text = *recordBytes;
   const std::string_view textView(text.data(), text.size());
   // The status and the four header values from one pass over the text.
   const RecordKeys keys = findRecordKeys(textView);

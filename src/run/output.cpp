@@ -44,11 +44,6 @@ std::string outputName(std::string_view url, std::string_view referer) {
   return replacePattern(name, "[\\\\:]", "_", "g");
 }
 
-std::string outputPath(std::string_view outputBase, std::string_view url,
-                       std::string_view referer) {
-  return fs::joinPath(outputBase, outputName(url, referer));
-}
-
 void removeIncompleteFile(std::string_view path) {
   try {
     fs::removeFile(path);

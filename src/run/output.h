@@ -21,10 +21,6 @@ std::string outputFilePart(std::string_view url);
 // (no drive, no root, no climbing, no alternate data stream).
 std::string outputName(std::string_view url, std::string_view referer);
 
-// joinPath(outputBase, outputName(url, referer)).
-std::string outputPath(std::string_view outputBase, std::string_view url,
-                       std::string_view referer);
-
 // Removes a file whose write came up short (a converted file or the log). A
 // failure leaves the short file behind, which its message already tells.
 void removeIncompleteFile(std::string_view path);

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "patterns/literal_set.h"
 #include "patterns/regexp.h"
-#include "run/record_keys.h"
 
 namespace rak::run {
 
@@ -50,27 +48,10 @@ RecordBytes readRecordBytes(fs::File& file) {
   return record;
 }
 
-std::optional<std::span<char>> recordText(RecordBytes& record) {
-  if (record.length < kRecordPrefixSize) return std::nullopt;
-  return record.bytes().subspan(kRecordPrefixSize);
+std::optional<std::span<char>> recordText(std::span<char> fileBytes) {
+  if (fileBytes.size() < kRecordPrefixSize) return std::nullopt;
+  return fileBytes.subspan(kRecordPrefixSize);
 }
-
-std::optional<std::string> findStatus(std::string_view text) {
-  static const patterns::LiteralSet status = patterns::makeLiteralSet({"STATUS="});
-  KeyMatch match;
-  findLastKeyMatches(text, status, std::span(&match, 1));
-  if (!match.occurs) return std::nullopt;
-  return std::string(valueAfterKey(text, match, 0));
-}
-
-std::string_view headerValue(std::string_view text, std::string_view key) {
-  const std::string keyAndEquals = std::string(key) + "=";
-  KeyMatch match;
-  findLastKeyMatches(text, patterns::makeLiteralSet({keyAndEquals}), std::span(&match, 1));
-  return valueAfterKey(text, match, keyAndEquals.size());
-}
-
-RecordHeader readHeader(std::string_view text) { return findRecordKeys(text).header; }
 
 std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path,
                                    const RecordHeader& header) {

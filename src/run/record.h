@@ -47,22 +47,9 @@ struct RecordHeader {
 // the whole record.
 RecordBytes readRecordBytes(fs::File& file);
 
-// The record text: the bytes after the four-byte prefix; nullopt when the
-// file is shorter than the prefix.
-std::optional<std::span<char>> recordText(RecordBytes& record);
-
-// The status of a failed download: the text of the last "STATUS=" line, key
-// included, up to the first CR, LF or NUL (empty when no "STATUS=" is followed
-// by such a byte); nullopt when the text holds no "STATUS=" at all.
-std::optional<std::string> findStatus(std::string_view text);
-
-// The value of the last "key=" line anywhere in the text, cut before the first
-// CR, LF or NUL, as a view into the text; empty when there is none.
-std::string_view headerValue(std::string_view text, std::string_view key);
-
-// The four values of headerValue, from one pass over the text (see
-// record_keys.h, which also gives the status from the same pass).
-RecordHeader readHeader(std::string_view text);
+// The record text: the bytes of the record file after its four-byte prefix;
+// nullopt when the file is shorter than the prefix.
+std::optional<std::span<char>> recordText(std::span<char> fileBytes);
 
 // A warning line for each empty value, in the order of the keys; the number
 // of lines written.

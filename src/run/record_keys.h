@@ -37,8 +37,9 @@ void findLastKeyMatches(std::string_view text, const patterns::LiteralSet& keys,
 std::string_view valueAfterKey(std::string_view text, const KeyMatch& match,
                                std::size_t keyLength);
 
-// The status and the four header values, as findStatus and readHeader give
-// them, from one pass; the header values are views into `text`.
+// The status (the text of the last "STATUS=" match, key included; nullopt
+// when the text holds no "STATUS=" at all) and the four header values, from
+// one pass; the header values are views into `text`.
 struct RecordKeys {
   std::optional<std::string> status;
   RecordHeader header;

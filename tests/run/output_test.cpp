@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/path.h"
 #include "fs/times.h"
 #include "fs_platform.h"
 #include "patterns/regexp.h"
@@ -97,7 +98,8 @@ struct PathCase {
 class OutputPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(OutputPathTest, StaysInTheOutputFolder) {
-  EXPECT_EQ(outputPath(GetParam().outputBase, "u/f.jpg", "s://h:81/d/p"), GetParam().path);
+  EXPECT_EQ(fs::joinPath(GetParam().outputBase, outputName("u/f.jpg", "s://h:81/d/p")),
+            GetParam().path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, OutputPathTest,

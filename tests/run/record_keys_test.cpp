@@ -67,21 +67,13 @@ void expectSameAsPatterns(std::string_view text) {
   const RecordKeys keys = findRecordKeys(text);
   const std::optional<std::string> status = statusByPatterns(text);
   EXPECT_EQ(keys.status, status);
-  EXPECT_EQ(findStatus(text), status);
   const std::string expected[] = {valueByPatterns(text, "ContentType"),
                                   valueByPatterns(text, "LastModified"),
                                   valueByPatterns(text, "URL"), valueByPatterns(text, "Referer")};
-  const std::string_view found[] = {keys.header.contentType, keys.header.lastModified, keys.header.url,
-                               keys.header.referer};
-  const RecordHeader header = readHeader(text);
-  const std::string_view read[] = {header.contentType, header.lastModified, header.url,
-                              header.referer};
+  const std::string_view found[] = {keys.header.contentType, keys.header.lastModified,
+                                    keys.header.url, keys.header.referer};
   const char* const names[] = {"ContentType", "LastModified", "URL", "Referer"};
-  for (std::size_t k = 0; k < 4; ++k) {
-    EXPECT_EQ(found[k], expected[k]) << names[k];
-    EXPECT_EQ(read[k], expected[k]) << names[k];
-    EXPECT_EQ(headerValue(text, names[k]), expected[k]) << names[k];
-  }
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(found[k], expected[k]) << names[k];
 }
 
 TEST(RecordKeys, AgreeWithThePatternOperationsOnRandomTexts) {

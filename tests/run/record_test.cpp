@@ -9,6 +9,7 @@
 
 #include "fs/file.h"
 #include "patterns/regexp.h"
+#include "run/record_keys.h"
 #include "temp_folder.h"
 
 namespace rak::run {
@@ -45,12 +46,8 @@ TEST(RecordTextTest, StartsAfterTheFourBytePrefix) {
       {"\0\0\0\0x\0y"s, "x\0y"s},
   };
   for (const Case& c : cases) {
-    RecordBytes record;
-    record.storage = std::make_unique<char[]>(c.file.size() + 1);
-    std::copy(c.file.begin(), c.file.end(), record.storage.get());
-    record.capacity = c.file.size() + 1;
-    record.length = c.file.size();
-    const std::optional<std::span<char>> text = recordText(record);
+    std::string file = c.file;
+    const std::optional<std::span<char>> text = recordText(std::span<char>(file));
     ASSERT_EQ(text.has_value(), c.text.has_value()) << c.file;
     if (text) {
       EXPECT_EQ(asView(*text), *c.text);
@@ -67,7 +64,9 @@ struct StatusCase {
 
 class StatusTest : public ::testing::TestWithParam<StatusCase> {};
 
-TEST_P(StatusTest, IsTheLastStatusLine) { EXPECT_EQ(findStatus(GetParam().text), GetParam().status); }
+TEST_P(StatusTest, IsTheLastStatusLine) {
+  EXPECT_EQ(findRecordKeys(GetParam().text).status, GetParam().status);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StatusTest,
@@ -93,8 +92,16 @@ struct ValueCase {
 
 class HeaderValueTest : public ::testing::TestWithParam<ValueCase> {};
 
+// The value `key` names in `header`.
+std::string_view valueOf(const RecordHeader& header, std::string_view key) {
+  if (key == "ContentType") return header.contentType;
+  if (key == "LastModified") return header.lastModified;
+  if (key == "URL") return header.url;
+  return header.referer;
+}
+
 TEST_P(HeaderValueTest, IsTheLastLineOfTheKey) {
-  EXPECT_EQ(headerValue(GetParam().text, GetParam().key), GetParam().value);
+  EXPECT_EQ(valueOf(findRecordKeys(GetParam().text).header, GetParam().key), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeaderTest, ReadsAllFourKeys) {
   const RecordHeader header =
-      readHeader("ContentType=text/css\r\nLastModified=then\r\nURL=u/a.css\r\nReferer=r\r\n");
+      findRecordKeys("ContentType=text/css\r\nLastModified=then\r\nURL=u/a.css\r\nReferer=r\r\n")
+          .header;
   EXPECT_EQ(header.contentType, "text/css");
   EXPECT_EQ(header.lastModified, "then");
   EXPECT_EQ(header.url, "u/a.css");
