@@ -2,8 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "run/console_device.h"
 #include "run/terminal.h"
 
 namespace rak::run {
@@ -23,18 +22,7 @@ bool standardErrorInForeground() noexcept {
 }
 
 bool writeStandardError(std::string_view text) noexcept {
-  const char* bytes = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, bytes, left);
-    if (written <= 0) {
-      if (written < 0 && errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return true;
+  return writeAllToDevice(STDERR_FILENO, text.data(), text.size());
 }
 
 }  // namespace rak::run
