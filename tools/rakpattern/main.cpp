@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::puts("rakpattern " RAK_VERSION);
+    return 0;
+  }
   if (argc > 1) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     return rak::probe::runCommandLine(args, stdout, stderr);
