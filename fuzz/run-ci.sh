@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-require_packages cmake make clang libclang-rt-14-dev
+require_packages cmake make clang
+require_packages "$(clang_runtime_package)"
 
 seconds=${1:-60}
 targets=(pattern record names settings protocol)

@@ -20,3 +20,11 @@ require_packages() {
     exit 2
   fi
 }
+
+# The Debian package of clang's sanitizer and libFuzzer runtimes for the
+# clang this machine has (libclang-rt-14-dev with Debian 12's clang 14).
+clang_runtime_package() {
+  local major
+  major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+  echo "libclang-rt-${major}-dev"
+}

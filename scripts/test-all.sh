@@ -4,11 +4,14 @@
 # Windows build cross-compiled with mingw-w64 whose tests run under Wine, all
 # with warnings as errors. The benchmarks are built too, so they never rot, but
 # not run; the fuzz targets run for about a minute each (fuzz/run-ci.sh).
+# Last, the packages are made from the release and windows builds and checked
+# as a user meets them (scripts/package.sh, scripts/check-packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-require_packages cmake make g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  g++-mingw-w64-x86-64-posix googletest wine64
+require_packages cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
+  g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev file man-db groff-base lintian
+require_packages "$(clang_runtime_package)"
 
 jobs=$(nproc)
 for preset in release asan windows; do
@@ -18,10 +21,11 @@ for preset in release asan windows; do
   echo "=== $preset: test"
   ctest --preset "$preset" -j "$jobs"
 done
-echo "=== benchmarks and fuzz targets: build only"
+echo "=== benchmarks: build only"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+# Builds the fuzz preset, then fuzzes.
 bash fuzz/run-ci.sh 60
+bash scripts/package.sh
+bash scripts/check-packages.sh
 echo "All tests passed."
