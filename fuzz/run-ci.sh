@@ -19,7 +19,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" >/dev/null
 mkdir -p "$artifacts"
 
 echo "=== fuzz targets: ${seconds} s each, all at once"

@@ -13,7 +13,8 @@ require_packages cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev file man-db groff-base lintian
 require_packages "$(clang_runtime_package)"
 
-jobs=$(nproc)
+# JOBS=<n> builds and tests with n jobs instead of one per processor.
+jobs=${JOBS:-$(nproc)}
 for preset in release asan windows; do
   echo "=== $preset: build"
   cmake --preset "$preset" >/dev/null
