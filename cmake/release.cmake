@@ -138,7 +138,18 @@ last-write times. Records it cannot convert are skipped and reported in
 errorlog.txt.
 
 Names in the settings and the target list are Windows paths; a drive letter
-X: is found under ${RAK_DRIVES_ROOT}/x. The package also holds rakpattern, a
-probe of the regular-expression engine rakconv carries.")
+X: is found under ${RAK_DRIVES_ROOT}/x.")
+  if(TARGET rakplan)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+
+The package also holds rakplan, which predicts what a run will do and checks
+afterwards that it did it, and rakpattern, a probe of the regular-expression
+engine rakconv carries.")
+  else()
+    string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+
+The package also holds rakpattern, a probe of the regular-expression engine
+rakconv carries.")
+  endif()
 endif()
 include(CPack)
