@@ -13,8 +13,10 @@ include(GNUInstallDirs)
 set(CPACK_PACKAGE_CONTACT "the rakconv authors <rakconv@example.org>" CACHE STRING
     "Who answers for the packages (the Debian Maintainer field)")
 
-set(RAK_RELEASE_DIR ${PROJECT_SOURCE_DIR}/cmake)
-set(rak_generated ${PROJECT_BINARY_DIR}/release)
+# The templates of the Windows resources and the Debian documents.
+set(rak_templates ${PROJECT_SOURCE_DIR}/cmake)
+# What the build makes for installing: man pages, Windows resources, documents.
+set(rak_generated ${PROJECT_BINARY_DIR}/dist)
 
 # The programs a user gets. The plan tool joins them once its target exists.
 set(rak_programs rakconv rakpattern)
@@ -35,9 +37,9 @@ if(WIN32)
   foreach(RAK_PROGRAM IN LISTS rak_programs)
     set(RAK_PROGRAM_DESCRIPTION "${rak_description_${RAK_PROGRAM}}")
     set(resources ${rak_generated}/${RAK_PROGRAM})
-    configure_file(${RAK_RELEASE_DIR}/windows/program.exe.manifest.in
+    configure_file(${rak_templates}/windows/program.exe.manifest.in
                    ${resources}/${RAK_PROGRAM}.exe.manifest @ONLY)
-    configure_file(${RAK_RELEASE_DIR}/windows/program.rc.in
+    configure_file(${rak_templates}/windows/program.rc.in
                    ${resources}/${RAK_PROGRAM}.rc @ONLY)
     target_sources(${RAK_PROGRAM} PRIVATE ${resources}/${RAK_PROGRAM}.rc)
     # windres finds the manifest the .rc names in the include folders.
@@ -46,7 +48,8 @@ if(WIN32)
   endforeach()
 
   install(TARGETS ${rak_programs} RUNTIME DESTINATION .)
-  # The user guide and the licence as a Windows editor shows them.
+  # The user guide and the licence as a Windows editor shows them (CR LF;
+  # the check of the packages makes sure nothing in them looked like @NAME@).
   configure_file(${PROJECT_SOURCE_DIR}/README.md ${rak_generated}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${rak_generated}/LICENSE.txt
@@ -88,8 +91,8 @@ else()
   string(REGEX REPLACE "\n+$" "" rak_license "${rak_license}")
   string(REPLACE "\n\n" "\n.\n" rak_license "${rak_license}")
   string(REPLACE "\n" "\n " RAK_LICENSE_INDENTED " ${rak_license}")
-  configure_file(${RAK_RELEASE_DIR}/debian/copyright.in ${rak_generated}/copyright @ONLY)
-  configure_file(${RAK_RELEASE_DIR}/debian/changelog.in ${rak_generated}/changelog @ONLY)
+  configure_file(${rak_templates}/debian/copyright.in ${rak_generated}/copyright @ONLY)
+  configure_file(${rak_templates}/debian/changelog.in ${rak_generated}/changelog @ONLY)
   set(rak_debian_docs ${rak_generated}/copyright)
   if(RAK_GZIP)
     add_custom_command(OUTPUT ${rak_generated}/changelog.gz
