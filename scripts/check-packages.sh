@@ -101,8 +101,11 @@ for page in "$deb_root"/usr/share/man/man1/*.gz; do
   [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
   zcat "$page" | groff -man -ww -z 2>&1 | { ! grep .; } || fail "groff warns on $(basename "$page")"
   ! zgrep -q '@[A-Z_]*@' "$page" || fail "$(basename "$page") holds an unfilled @NAME@"
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "rakconv $version" ||
-    fail "$(basename "$page") does not name version $version"
+  # A page whose source takes the version from the build must show it.
+  if grep -q '@PROJECT_VERSION@' "man/$(basename "$page" .gz)"; then
+    MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "rakconv $version" ||
+      fail "$(basename "$page") does not name version $version"
+  fi
 done
 diff -r "$deb_root/usr/share/doc/rakconv/examples" examples -x make-examples.sh -x .gitattributes ||
   fail "the .deb's example is not the bundled one"
