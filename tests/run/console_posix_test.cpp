@@ -12,6 +12,7 @@
 #include "child_process_posix.h"
 #include "common/failure.h"
 #include "run/console.h"
+#include "support/expect_throw.h"
 
 namespace rak::run {
 namespace {
@@ -77,11 +78,9 @@ TEST(ConsoleDeviceTest, AMessageOnAFullDeviceRaisesWhereItIsPrinted) {
   auto console = std::make_unique<ConsoleStream>();
   openConsole(*console, full);
   consoleWrite(*console, "Exception occured at mkdirRecurse");
-  try {
-    consoleWrite(*console, "\n");
-    ADD_FAILURE() << "no failure";
-  } catch (const Exception& failure) {
-    EXPECT_EQ(failure.message(), "Enforcement failed");
+  if (const auto failure =
+          support::expectThrow<Exception>([&] { consoleWrite(*console, "\n"); })) {
+    EXPECT_EQ(failure->message(), "Enforcement failed");
   }
   EXPECT_EQ(console->length, 0u);
   ::close(full);
