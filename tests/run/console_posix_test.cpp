@@ -13,6 +13,7 @@
 #include "common/failure.h"
 #include "run/console.h"
 #include "support/expect_throw.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
@@ -29,7 +30,8 @@ TEST(ConsoleDeviceTest, CharacterDevicesFlushAtEachLineFeed) {
     const char* name;
     bool characterDevice;
   };
-  const std::string regular = (std::filesystem::temp_directory_path() / "rak-console-file").string();
+  const std::filesystem::path folder = support::makeFreshFolder("rak-console-");
+  const std::string regular = (folder / "file").string();
   const Case cases[] = {
       {"/dev/null", true},
       {"/dev/full", true},
@@ -43,7 +45,7 @@ TEST(ConsoleDeviceTest, CharacterDevicesFlushAtEachLineFeed) {
     EXPECT_EQ(console->flushAtEachLineFeed, c.characterDevice) << c.name;
     ::close(fd);
   }
-  std::filesystem::remove(regular);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ConsoleDeviceTest, ATerminalIsACharacterDevice) {
