@@ -31,24 +31,29 @@ std::string bytesDetail(std::string_view actual, std::string_view expected) {
          "; first difference at byte " + std::to_string(at);
 }
 
-std::string timesDetail(const fs::FileTimes& actual, const fs::FileTimes& expected) {
-  return "last-access " + isoTime(actual.lastAccessTime) + ", expected " +
-         isoTime(expected.lastAccessTime) + "; last-write " + isoTime(actual.lastWriteTime) +
-         ", expected " + isoTime(expected.lastWriteTime);
+// The times that differ, each with the one expected.
+std::string timesDetail(const fs::FileTimes& actual, const fs::FileTimes& expected,
+                        bool accessDiffers, bool writeDiffers) {
+  std::string detail;
+  if (accessDiffers) {
+    detail += "last-access " + isoTime(actual.lastAccessTime) + ", expected " +
+              isoTime(expected.lastAccessTime);
+  }
+  if (accessDiffers && writeDiffers) detail += "; ";
+  if (writeDiffers) {
+    detail += "last-write " + isoTime(actual.lastWriteTime) + ", expected " +
+              isoTime(expected.lastWriteTime);
+  }
+  return detail;
 }
 
 // The run copies the record's last-access time as it was before its own
-// read, which may then move the record's. So a converted file's time older
-// than its record's is the run's doing when the record's time is not later
-// than the converted file's creation (the read came before it); where the
-// creation time is not the moment of creation (unknown, or a system that
-// reports another time), older is all that can be asked.
+// read, which may then move the record's (and a later record of the same
+// name rewrites the file without creating it anew, so no time of the
+// converted file tells when that read was). So a converted file's time
+// older than its record's is taken for the run's doing.
 bool movedByRunRead(const fs::FileTimes& output, const fs::FileTimes& record) {
-  if (output.lastAccessTime >= record.lastAccessTime) return false;
-  const std::int64_t created = output.creationTime;
-  const bool creationKnown = created != fs::kUnknownTime && created > output.lastAccessTime &&
-                             created != output.lastWriteTime;
-  return !creationKnown || record.lastAccessTime <= created;
+  return output.lastAccessTime < record.lastAccessTime;
 }
 
 FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
@@ -78,9 +83,11 @@ FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
   }
   const bool accessMatches = outputTimes.lastAccessTime == recordTimes.lastAccessTime;
   check.accessMovedByRun = !accessMatches && movedByRunRead(outputTimes, recordTimes);
-  if ((!accessMatches && !check.accessMovedByRun) ||
-      outputTimes.lastWriteTime != recordTimes.lastWriteTime) {
-    differ(DifferenceKind::TimesDiffer, timesDetail(outputTimes, recordTimes));
+  const bool accessDiffers = !accessMatches && !check.accessMovedByRun;
+  const bool writeDiffers = outputTimes.lastWriteTime != recordTimes.lastWriteTime;
+  if (accessDiffers || writeDiffers) {
+    differ(DifferenceKind::TimesDiffer,
+           timesDetail(outputTimes, recordTimes, accessDiffers, writeDiffers));
   }
   return check;
 }
