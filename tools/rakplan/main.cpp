@@ -1,5 +1,6 @@
 // rakplan: shows what a rakconv run in this folder will do, before it runs,
 // and checks afterwards that it did it. See rakplan --help.
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -8,7 +9,6 @@
 #include "fs/path.h"
 #include "report.h"
 #include "run/console_device.h"
-#include "run/terminal.h"
 
 namespace {
 
@@ -41,8 +41,15 @@ void writeOut(std::string_view text) {
   rak::run::writeAllToDevice(rak::run::standardOutputDevice(), text.data(), text.size());
 }
 
+// The summaries, for a person: through the C library's standard error, which
+// on Windows ends each line with CR LF.
+void writeErr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 int usageError(std::string_view problem) {
-  rak::run::writeStandardError("rakplan: " + std::string(problem) + "\n" + std::string(kUsage));
+  writeErr("rakplan: " + std::string(problem) + "\n" + std::string(kUsage));
   return 2;
 }
 
@@ -52,7 +59,7 @@ int runTask(const Options& options) {
     case Task::Plan: {
       const Plan plan = makePlan();
       writeOut(planTable(plan, options.form));
-      rak::run::writeStandardError(planSummary(plan));
+      writeErr(planSummary(plan));
       return plan.endReport ? 1 : 0;
     }
     case Task::Log: {
@@ -63,7 +70,7 @@ int runTask(const Options& options) {
     case Task::Verify: {
       const Verification verification = verifyRun();
       writeOut(differencesTable(verification, options.form));
-      rak::run::writeStandardError(verifySummary(verification));
+      writeErr(verifySummary(verification));
       return verification.differences.empty() ? 0 : 1;
     }
   }
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
   try {
     if (!options.folder.empty()) std::filesystem::current_path(options.folder);
   } catch (const std::exception& failure) {
-    rak::run::writeStandardError("rakplan: cannot work in " + options.folder + ": " +
+    writeErr("rakplan: cannot work in " + options.folder + ": " +
                                  failure.what() + "\n");
     return 2;
   }

@@ -29,9 +29,9 @@ using e2e::NanoTimes;
 constexpr bool kRakconvRefusesDeviceNames = false;
 
 #ifdef _WIN32
-constexpr bool kWindows = true;
+constexpr bool kOnWindows = true;
 #else
-constexpr bool kWindows = false;
+constexpr bool kOnWindows = false;
 #endif
 
 struct Listed {
@@ -118,7 +118,7 @@ class CacheMaker {
         "http://img.example/pics/x.html",     "http://we<ird>.example/a|b/p",
         "http://ctl\x01.example/d/p",         "s://h",
         "http://h:81/d/p",                    "a/b"};
-    if (!kWindows || kRakconvRefusesDeviceNames) choices.push_back("http://nul.example/d/p");
+    if (!kOnWindows || kRakconvRefusesDeviceNames) choices.push_back("http://nul.example/d/p");
     return choices[random_() % choices.size()];
   }
 
@@ -210,7 +210,7 @@ void predictAndRun(unsigned seed) {
   // The output folder's files by their names as the plan writes them (on
   // Windows, by the one spelling Windows gives all the names of one file).
   auto fileKey = [](const std::string& field) {
-    return kWindows ? plan::windowsFileKey(field) : field;
+    return kOnWindows ? plan::windowsFileKey(field) : field;
   };
   std::map<std::string, std::filesystem::path> onDisk;
   if (std::filesystem::exists(space.at("out"))) {
@@ -232,7 +232,7 @@ void predictAndRun(unsigned seed) {
     }
     EXPECT_EQ(plan::isoTime(floorMillis(listed.times.lastWrite)), row[kLastWrite]);
     if (outcomeOf(row) != "convert" || !row[kReplacedBy].empty()) continue;
-    if (kWindows && (row[kWindows].find("device") != std::string::npos ||
+    if (kOnWindows && (row[kWindows].find("device") != std::string::npos ||
                      row[kWindows].find("refused-bytes") != std::string::npos)) {
       continue;  // the log's "CONVED File Open Error" lines cover these
     }
@@ -259,11 +259,38 @@ void predictAndRun(unsigned seed) {
 }
 
 TEST(Prediction, RandomCachesAgainstTheRun) {
-  const unsigned scenarios = kWindows ? 6 : 60;
+  const unsigned scenarios = kOnWindows ? 20 : 60;
   for (unsigned seed = 1; seed <= scenarios; ++seed) {
     predictAndRun(seed);
     if (testing::Test::HasFatalFailure()) return;
   }
+}
+
+// Names whose part before the first dot is a device: Windows refuses them,
+// and so does rakconv.exe, logging "CONVED File Open Error" for each; on
+// other systems they are plain names.
+TEST(Prediction, DeviceNames) {
+  if (kOnWindows && !kRakconvRefusesDeviceNames) {
+    GTEST_SKIP() << "rakconv.exe does not refuse device names yet: set "
+                    "kRakconvRefusesDeviceNames once the file services refuse them";
+  }
+  Workspace space;
+  space.write("setting.txt", "rakbase=cache\r\n");
+  space.write("target.txt", "a.dat\r\nb.dat\r\nc.dat\r\n");
+  space.write("cache/a.dat", e2e::record(e2e::kUrl + "Referer=http://nul.example/d/p\r\n" + e2e::kBody));
+  space.write("cache/b.dat", e2e::record(e2e::kUrl + "Referer=http://Con .x/d/p\r\n" + e2e::kBody));
+  space.write("cache/c.dat", e2e::fullRecord());
+  const Finished plan = space.plan();
+  const std::vector<Row> rows = tableRows(plan.out);
+  ASSERT_EQ(4u, rows.size()) << plan.out;
+  EXPECT_EQ("device", rows[1][kWindows]);
+  EXPECT_EQ("device", rows[2][kWindows]);
+  EXPECT_EQ("", rows[3][kWindows]);
+  const Finished log = space.plan({"--log"});
+  ASSERT_EQ(0, space.convert().status);
+  EXPECT_EQ(log.out, e2e::readBytes(space.at("out/errorlog.txt")));
+  EXPECT_EQ(kOnWindows, log.out.find("CONVED File Open Error") != std::string::npos) << log.out;
+  EXPECT_EQ(0, space.plan({"--verify"}).status);
 }
 
 }  // namespace

@@ -61,6 +61,11 @@ Finished Workspace::run(const std::string& program, std::vector<std::string> arg
   finished.status = e2e::runProcess(process);
   finished.out = e2e::readBytes(process.stdoutFile);
   finished.err = e2e::readBytes(process.stderrFile);
+  // Standard error is text for a person, with CR LF line ends on Windows.
+  for (std::size_t at = finished.err.find("\r\n"); at != std::string::npos;
+       at = finished.err.find("\r\n", at)) {
+    finished.err.erase(at, 1);
+  }
   return finished;
 }
 
