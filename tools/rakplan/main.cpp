@@ -58,7 +58,7 @@ int runTask(const Options& options) {
   switch (options.task) {
     case Task::Plan: {
       const Plan plan = makePlan();
-      writeOut(planTable(plan, options.form));
+      writePlanTable(plan, options.form, writeOut);
       writeErr(planSummary(plan));
       return plan.endReport ? 1 : 0;
     }

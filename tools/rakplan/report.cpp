@@ -34,7 +34,8 @@ std::string endText(const Plan& plan) {
 
 }  // namespace
 
-std::string planTable(const Plan& plan, TableForm form) {
+void writePlanTable(const Plan& plan, TableForm form, const TableSink& write) {
+  constexpr std::size_t kPiece = 64 * 1024;
   std::string table = tableRow({"line", "record", "outcome", "output", "bytes", "last-write",
                                 "missing", "replaced-by", "windows"},
                                form);
@@ -45,8 +46,12 @@ std::string planTable(const Plan& plan, TableForm form) {
                        isoTime(row.times.lastWriteTime), row.missingKeys,
                        lineField(row.replacedBy), windowsField(row)},
                       form);
+    if (table.size() >= kPiece) {
+      write(table);
+      table.clear();
+    }
   }
-  return table;
+  write(table);
 }
 
 std::string planSummary(const Plan& plan) {

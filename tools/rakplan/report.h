@@ -2,7 +2,9 @@
 // standard output, the summaries on standard error.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "plan.h"
 #include "table.h"
@@ -10,8 +12,12 @@
 
 namespace rak::plan {
 
+// Where tables go, a piece at a time, so that a plan of many rows is never
+// held twice.
+using TableSink = std::function<void(std::string_view)>;
+
 // The header row and one row per planned line.
-std::string planTable(const Plan& plan, TableForm form);
+void writePlanTable(const Plan& plan, TableForm form, const TableSink& write);
 
 // Records by outcome, files a later record replaces, names Windows would
 // refuse or change, and the bytes to be written; then, for a run that would
