@@ -7,6 +7,7 @@
 
 #include "app/toplevel.h"
 #include "common/failure.h"
+#include "fs/file.h"
 #include "fs/path.h"
 #include "fs/times.h"
 
@@ -55,6 +56,19 @@ std::string missingKeysOf(std::string_view recordLog) {
     keys += line.substr(mark + kMissingMark.size());
   }
   return keys;
+}
+
+// A small text file of the run's (setting.txt, target.txt) read as the run
+// reads it, but without moving its last-access time. When that way fails,
+// the run's own reading gives the failure rakconv would meet.
+std::string readKeepingAccessTime(std::string_view name) {
+  try {
+    fs::File file(name, fs::FileMode::ReadKeepingAccessTime);
+    run::RecordBytes bytes = run::readRecordBytes(file);
+    if (!file.readFailed()) return std::string(bytes.storage.get(), bytes.length);
+  } catch (const Exception&) {
+  }
+  return fs::readWholeFile(name);
 }
 
 bool writesFile(const PlanRow& row) {
@@ -143,11 +157,11 @@ bool refusedHere(const PlanRow& row) { return kWindowsNamesHere && refused(row.w
 Plan makePlan(const RecordVisitor& visit) {
   Plan plan;
   try {
-    plan.settings = run::loadSettings();
+    plan.settings = run::parseSettings(readKeepingAccessTime(run::kSettingsFile));
     // The existence test the run makes first; it refuses a name that is not
     // UTF-8, which ends the run.
     plan.outputFolderMissing = !fs::pathExists(plan.settings.outputBase);
-    const std::string targetList = fs::readWholeFile(run::kTargetListFile);
+    const std::string targetList = readKeepingAccessTime(run::kTargetListFile);
     const std::vector<std::string> paths =
         run::recordPaths(targetList, plan.settings.recordBase);
     std::vector<std::size_t> lines;

@@ -231,7 +231,17 @@ void predictAndRun(unsigned seed) {
       continue;
     }
     EXPECT_EQ(plan::isoTime(floorMillis(listed.times.lastWrite)), row[kLastWrite]);
-    if (outcomeOf(row) != "convert" || !row[kReplacedBy].empty()) continue;
+    if (outcomeOf(row) != "convert") continue;
+    if (!row[kReplacedBy].empty()) {
+      // The row that replaces this one's file writes the same file, later.
+      std::size_t replacer = 0;
+      for (std::size_t j = i + 1; j < planned; ++j) {
+        if (rows[j + 1][kLine] == row[kReplacedBy]) replacer = j + 1;
+      }
+      ASSERT_NE(0u, replacer) << "no later row of line " << row[kReplacedBy];
+      EXPECT_EQ(fileKey(row[kOutput]), fileKey(rows[replacer][kOutput]));
+      continue;
+    }
     if (kOnWindows && (row[kWindows].find("device") != std::string::npos ||
                      row[kWindows].find("refused-bytes") != std::string::npos)) {
       continue;  // the log's "CONVED File Open Error" lines cover these
@@ -246,7 +256,7 @@ void predictAndRun(unsigned seed) {
     EXPECT_EQ(floorMillis(listed.times.lastAccess), times.lastAccess) << output;
     EXPECT_EQ(floorMillis(listed.times.lastWrite), times.lastWrite) << output;
     EXPECT_EQ(row[kBytes], std::to_string(std::filesystem::file_size(file))) << output;
-    filesLeft.insert(key);
+    EXPECT_TRUE(filesLeft.insert(key).second) << "two rows without replaced-by leave " << output;
   }
   // Nothing else in the output folder but the log.
   std::set<std::string> found;

@@ -59,11 +59,14 @@ TEST(Plan, RowsAndSummary) {
 TEST(Plan, ChangesNoTimeAndWritesNothing) {
   Workspace space;
   writeCache(space);
+  space.write("setting.txt", "rakbase=cache\r\n", kTimesA);
+  space.write("target.txt", "a.dat\r\nb.dat\r\n", kTimesA);
   space.plan();
   space.plan({"--log"});
   space.plan({"--verify"});
   EXPECT_FALSE(std::filesystem::exists(space.at("out")));
-  for (const auto& [name, times] : {std::pair{"cache/a.dat", kTimesA}, {"cache/b.dat", kTimesB}}) {
+  for (const auto& [name, times] : {std::pair{"cache/a.dat", kTimesA}, {"cache/b.dat", kTimesB},
+                                    {"setting.txt", kTimesA}, {"target.txt", kTimesA}}) {
     const e2e::MilliTimes now = e2e::readFileTimes(space.at(name));
     EXPECT_EQ(floorMillis(times.lastAccess), now.lastAccess) << name;
     EXPECT_EQ(floorMillis(times.lastWrite), now.lastWrite) << name;
@@ -84,6 +87,16 @@ TEST(Plan, EndsWhereTheRunEnds) {
             plan.err.find("rakplan: rakconv would end the run at line 2 (cache\\\\missing.dat), "
                           "reporting: " + asField(report) + "\n"))
       << plan.err;
+
+  std::filesystem::remove(space.at("target.txt"));
+  const Finished noList = space.plan();
+  const Finished noListRun = space.convert();
+  EXPECT_EQ(1, noList.status);
+  EXPECT_EQ(1, noListRun.status);
+  EXPECT_NE(std::string::npos,
+            noList.err.find("before its first record, reporting: " +
+                            asField(noListRun.out.substr(0, noListRun.out.size() - 1)) + "\n"))
+      << noList.err << noListRun.out;
 
   space.write("setting.txt", "outbase=\x83\r\n");
   const Finished early = space.plan();
