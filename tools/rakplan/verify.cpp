@@ -1,6 +1,8 @@
 #include "verify.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -23,12 +25,38 @@ struct FileCheck {
   bool accessMovedByRun = false;
 };
 
-std::string bytesDetail(std::string_view actual, std::string_view expected) {
-  const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin(),
-                                      expected.end());
-  const auto at = static_cast<std::size_t>(mismatch.first - actual.begin());
-  return std::to_string(actual.size()) + " bytes, expected " + std::to_string(expected.size()) +
-         "; first difference at byte " + std::to_string(at);
+// What a converted file holds against the body it should hold, read in
+// blocks, so that only the record's body is in memory whole.
+struct Comparison {
+  std::uint64_t size = 0;  // bytes read
+  std::optional<std::uint64_t> firstDifference;
+  bool readFailed = false;
+};
+
+Comparison compareWithBody(fs::File& file, std::string_view body) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+  Comparison result;
+  while (!file.atEnd()) {
+    const std::size_t count = file.read(buffer.get(), kBlock);
+    if (count == 0) break;
+    if (!result.firstDifference) {
+      const std::string_view block(buffer.get(), count);
+      const std::string_view expected =
+          result.size < body.size() ? body.substr(static_cast<std::size_t>(result.size), count)
+                                    : std::string_view();
+      const auto mismatch =
+          std::mismatch(block.begin(), block.end(), expected.begin(), expected.end());
+      if (mismatch.first != block.end()) {
+        result.firstDifference = result.size + static_cast<std::uint64_t>(mismatch.first - block.begin());
+      }
+    }
+    result.size += count;
+  }
+  result.readFailed = file.readFailed();
+  // A file that is a prefix of the body differs where it ends.
+  if (!result.firstDifference && result.size < body.size()) result.firstDifference = result.size;
+  return result;
 }
 
 // The times that differ, each with the one expected.
@@ -72,14 +100,15 @@ FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
     differ(DifferenceKind::Missing, "no file");
     return check;
   }
-  run::RecordBytes contents = run::readRecordBytes(*file);
-  const bool readFailed = file->readFailed();
+  const Comparison contents = compareWithBody(*file, body);
   file->close();
-  const std::string_view actual(contents.storage.get(), contents.length);
-  if (readFailed) {
-    differ(DifferenceKind::BytesDiffer, "a read failed after " + std::to_string(actual.size()) + " bytes");
-  } else if (actual != body) {
-    differ(DifferenceKind::BytesDiffer, bytesDetail(actual, body));
+  if (contents.readFailed) {
+    differ(DifferenceKind::BytesDiffer,
+           "a read failed after " + std::to_string(contents.size) + " bytes");
+  } else if (contents.firstDifference) {
+    differ(DifferenceKind::BytesDiffer,
+           std::to_string(contents.size) + " bytes, expected " + std::to_string(body.size()) +
+               "; first difference at byte " + std::to_string(*contents.firstDifference));
   }
   const bool accessMatches = outputTimes.lastAccessTime == recordTimes.lastAccessTime;
   check.accessMovedByRun = !accessMatches && movedByRunRead(outputTimes, recordTimes);
