@@ -45,7 +45,7 @@ void Workspace::write(const std::string& path, const std::string& bytes) {
 
 void Workspace::write(const std::string& path, const std::string& bytes, e2e::NanoTimes times) {
   write(path, bytes);
-  e2e::setFileTimes(at(path), times);
+  support::setFileTimes(at(path), times);
 }
 
 void Workspace::makeFolder(const std::string& path) { fs::create_directories(at(path)); }

@@ -138,8 +138,8 @@ TEST(Verify, PassesAfterTheRunAndFindsEachDifference) {
   std::string changed = e2e::readBytes(a);
   changed[3] ^= 1;
   space.write("out/site.example_dir_a.png", changed);
-  e2e::setFileTimes(a, {aTimes.lastAccess * 1'000'000, aTimes.lastWrite * 1'000'000});
-  e2e::setFileTimes(b, {kTimesB.lastAccess, kTimesB.lastWrite + 1'000'000});
+  support::setFileTimes(a, {aTimes.lastAccess * 1'000'000, aTimes.lastWrite * 1'000'000});
+  support::setFileTimes(b, {kTimesB.lastAccess, kTimesB.lastWrite + 1'000'000});
   const Finished found = space.plan({"--verify"});
   EXPECT_EQ(1, found.status);
   EXPECT_EQ(
@@ -166,7 +166,7 @@ TEST(Verify, ReadsNothingThatMovesATime) {
   const e2e::MilliTimes before = e2e::readFileTimes(b);
   // The converted file's last access older than its last write, as a read
   // would move it.
-  e2e::setFileTimes(b, {before.lastWrite * 1'000'000 - 86'400'000'000'000, before.lastWrite * 1'000'000});
+  support::setFileTimes(b, {before.lastWrite * 1'000'000 - 86'400'000'000'000, before.lastWrite * 1'000'000});
   const e2e::MilliTimes set = e2e::readFileTimes(b);
   space.plan({"--verify"});
   const e2e::MilliTimes after = e2e::readFileTimes(b);
