@@ -28,11 +28,8 @@ using e2e::NanoTimes;
 // the random caches hold no device names on Windows.
 constexpr bool kRakconvRefusesDeviceNames = false;
 
-#ifdef _WIN32
-constexpr bool kOnWindows = true;
-#else
-constexpr bool kOnWindows = false;
-#endif
+// Set by the build: whether these tests run the Windows programs.
+constexpr bool kOnWindows = RAKPLAN_TESTS_ON_WINDOWS;
 
 struct Listed {
   std::size_t line;
