@@ -38,7 +38,7 @@ extern "C" void onProcessorFault(int signalNumber) {
 
 void installFaultHandler() {
   // The report's device is made ready now, so that the handler only writes.
-  static_cast<void>(run::standardOutputDevice());
+  static_cast<void>(console::standardOutputDevice());
 
   stack_t stack{};
   stack.ss_sp = faultStack;

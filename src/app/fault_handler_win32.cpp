@@ -44,7 +44,7 @@ LONG WINAPI onProcessorFault(EXCEPTION_POINTERS* fault) {
 }  // namespace
 
 void installFaultHandler() {
-  static_cast<void>(run::standardOutputDevice());
+  static_cast<void>(console::standardOutputDevice());
   ULONG kept = kStackKeptForHandler;
   ::SetThreadStackGuarantee(&kept);
   ::AddVectoredExceptionHandler(1, onProcessorFault);

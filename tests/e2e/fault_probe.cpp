@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/fault_handler.h"
-#include "run/console.h"
+#include "console/stream.h"
 
 namespace {
 
@@ -62,6 +62,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   rak::app::installFaultHandler();
-  rak::run::consoleWrite(rak::run::standardConsole(), "held\n");
+  rak::console::consoleWrite(rak::console::standardConsole(), "held\n");
   return fault(argv[1]) ? 0 : 2;
 }

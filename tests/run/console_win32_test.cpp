@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/failure.h"
-#include "run/console.h"
+#include "console/stream.h"
 
-namespace rak::run {
+namespace rak::console {
 namespace {
 
 DeviceHandle asDevice(HANDLE handle) { return reinterpret_cast<DeviceHandle>(handle); }
@@ -49,4 +49,4 @@ TEST(ConsoleDeviceTest, AnInvalidHandleIsNoCharacterDevice) {
 }
 
 }  // namespace
-}  // namespace rak::run
+}  // namespace rak::console

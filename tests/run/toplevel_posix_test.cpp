@@ -11,7 +11,7 @@
 #include "app/toplevel.h"
 #include "child_process_posix.h"
 #include "fs/failures.h"
-#include "run/console.h"
+#include "console/stream.h"
 #include "run/progress.h"
 
 namespace rak::app {
@@ -21,7 +21,7 @@ namespace {
 TEST(RunReportingFailuresTest, ReportsThenExitsWithStatusOne) {
   const run::testing::ChildOutcome outcome = run::testing::runInChild([] {
     const int status = runReportingFailures([] {
-      run::consoleWrite(run::standardConsole(), "Exception occured at mkdirRecurse\n");
+      console::consoleWrite(console::standardConsole(), "Exception occured at mkdirRecurse\n");
       throw fs::FileException("Cannot open file to read: ./target.txt: No such file", 2);
     });
     std::exit(status);
@@ -45,7 +45,7 @@ TEST(RunReportingFailuresTest, APipeWithoutReaderKeepsTheExitStatus) {
     const run::testing::ChildOutcome outcome = run::testing::runInChild(
         [&c] {
           std::exit(runReportingFailures([&c] {
-            run::consoleWrite(run::standardConsole(), "Exception occured at mkdirRecurse\n");
+            console::consoleWrite(console::standardConsole(), "Exception occured at mkdirRecurse\n");
             if (c.fails) throw fs::FileException("Cannot open file to read: ./target.txt", 2);
           }));
         },
@@ -79,7 +79,7 @@ class FaultHandlerTest : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(FaultHandlerTest, ReportsTheFaultAndExitsWithStatusOne) {
   const run::testing::ChildOutcome outcome = run::testing::runInChild([] {
     installFaultHandler();
-    run::consoleWrite(run::standardConsole(), "held\n");
+    console::consoleWrite(console::standardConsole(), "held\n");
     GetParam().fault();
   });
   EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.status;
@@ -131,7 +131,7 @@ TEST(FaultHandlerOutputTest, APipeWithoutReaderKeepsTheExitStatus) {
   const run::testing::ChildOutcome outcome = run::testing::runInChild(
       [] {
         installFaultHandler();
-        run::consoleWrite(run::standardConsole(), "held\n");
+        console::consoleWrite(console::standardConsole(), "held\n");
         ::raise(SIGSEGV);
       },
       run::testing::ChildOutput::ClosedPipe);
