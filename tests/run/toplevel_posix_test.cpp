@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { *reinterpret_cast<volatile int*>(invalidAddress) = 1; },
                   "rak::FaultError: Access Violation"},
         FaultCase{"StackOverflow", [] { recurseWithoutEnd(0); },
-                  "rak::FaultError: Access Violation"}),
+                  "rak::FaultError: Stack Overflow"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // A fault while a progress line is on the terminal: the line is erased, so
