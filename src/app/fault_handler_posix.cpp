@@ -1,11 +1,13 @@
 #include <pthread.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "app/division_fault.h"
 #include "app/fault_handler.h"
 #include "app/toplevel.h"
 #include "console/handles.h"
@@ -48,8 +50,32 @@ bool isStackOverflow(const void* address) {
   return stackHigh != 0 && at >= stackLow && at < stackHigh;
 }
 
+// Whether the division fault that `context` stopped at was a quotient too
+// large for its register rather than a divisor of zero. Linux reports both
+// as FPE_INTDIV on x86-64, where the processor raises one trap for both.
+bool isDivisionOverflow(const void* context) noexcept {
+#if defined(__x86_64__) && defined(__linux__)
+  const greg_t* saved = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
+  const GeneralRegisters registers = {
+      static_cast<std::uint64_t>(saved[REG_RAX]), static_cast<std::uint64_t>(saved[REG_RCX]),
+      static_cast<std::uint64_t>(saved[REG_RDX]), static_cast<std::uint64_t>(saved[REG_RBX]),
+      static_cast<std::uint64_t>(saved[REG_RSP]), static_cast<std::uint64_t>(saved[REG_RBP]),
+      static_cast<std::uint64_t>(saved[REG_RSI]), static_cast<std::uint64_t>(saved[REG_RDI]),
+      static_cast<std::uint64_t>(saved[REG_R8]),  static_cast<std::uint64_t>(saved[REG_R9]),
+      static_cast<std::uint64_t>(saved[REG_R10]), static_cast<std::uint64_t>(saved[REG_R11]),
+      static_cast<std::uint64_t>(saved[REG_R12]), static_cast<std::uint64_t>(saved[REG_R13]),
+      static_cast<std::uint64_t>(saved[REG_R14]), static_cast<std::uint64_t>(saved[REG_R15])};
+  const auto* code = reinterpret_cast<const unsigned char*>(saved[REG_RIP]);
+  return classifyDivisionFault(code, registers) == DivisionFault::Overflow;
+#else
+  static_cast<void>(context);
+  return false;
+#endif
+}
+
 // Each kind of fault has the same name on every platform.
-std::string_view faultReportText(int signalNumber, const siginfo_t& info) noexcept {
+std::string_view faultReportText(int signalNumber, const siginfo_t& info,
+                                 const void* context) noexcept {
   switch (signalNumber) {
     case SIGSEGV:
       // Only a fault the kernel found (a positive code) carries an address.
@@ -62,10 +88,10 @@ std::string_view faultReportText(int signalNumber, const siginfo_t& info) noexce
     case SIGILL:
       return "rak::FaultError: Illegal Instruction";
     case SIGFPE:
-      // Linux on x86 reports a quotient too large for its register (the
-      // smallest integer divided by -1) as a division by zero too: the
-      // processor raises the same trap for both.
-      if (info.si_code == FPE_INTDIV) return "rak::FaultError: Integer Divide by Zero";
+      if (info.si_code == FPE_INTDIV) {
+        return isDivisionOverflow(context) ? "rak::FaultError: Integer Overflow"
+                                           : "rak::FaultError: Integer Divide by Zero";
+      }
       if (info.si_code == FPE_INTOVF) return "rak::FaultError: Integer Overflow";
       return "rak::FaultError: Arithmetic Fault";
     default:
@@ -73,8 +99,8 @@ std::string_view faultReportText(int signalNumber, const siginfo_t& info) noexce
   }
 }
 
-extern "C" void onProcessorFault(int signalNumber, siginfo_t* info, void*) {
-  reportFault(faultReportText(signalNumber, *info));
+extern "C" void onProcessorFault(int signalNumber, siginfo_t* info, void* context) {
+  reportFault(faultReportText(signalNumber, *info, context));
   ::_exit(1);
 }
 

@@ -44,7 +44,8 @@ __attribute__((no_sanitize("undefined"))) int divide(int dividend, int divisor) 
 }
 
 // The signal an integer overflow is told by, sent to this process as the
-// system would send it: Linux and Wine deliver it for no real fault.
+// system would send it: Wine raises it for no real fault, and Linux on
+// x86-64 sends it for none.
 void raiseOverflowCode() {
 #ifdef _WIN32
   ::RaiseException(EXCEPTION_INT_OVERFLOW, EXCEPTION_NONCONTINUABLE, 0, nullptr);

@@ -98,7 +98,7 @@ std::string invalidArgumentText();
 // The faults that the test-only program rakfault makes on purpose, and the
 // report line the fault handler gives for each here. OverflowCode is no
 // processor fault but the system's own signal of an integer overflow, raised
-// by hand: Linux and Wine never deliver it for a real one (faultReportText).
+// by hand: Wine never raises it for a real fault (faultReportText).
 enum class Fault { Access, Stack, Illegal, Divide, DivideOverflow, OverflowCode };
 std::string faultReportText(Fault fault);
 
