@@ -7,15 +7,23 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "app/toplevel.h"
 #include "console/handles.h"
+#include "console/line.h"
 #include "pipe_capture.h"
 
 namespace rak::app {
 namespace {
 
 constexpr DWORD kPlainMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+
+// Wine's ntdll exports its version; Windows' does not.
+bool runsUnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 HANDLE asHandle(console::DeviceHandle device) { return reinterpret_cast<HANDLE>(device); }
 
@@ -41,6 +49,7 @@ class ConsoleModeTest : public ::testing::Test {
   }
   void TearDown() override {
     if (buffer_ == INVALID_HANDLE_VALUE) return;
+    console::restoreStandardErrorMode();  // what a case left changed
     ::SetStdHandle(STD_ERROR_HANDLE, savedError_);
     ::SetStdHandle(STD_OUTPUT_HANDLE, savedOutput_);
     run::testing::closePipe(pipe_);
@@ -57,6 +66,19 @@ class ConsoleModeTest : public ::testing::Test {
     DWORD mode = 0;
     ::GetConsoleMode(buffer_, &mode);
     return mode;
+  }
+
+  // The row the cursor stands on, without the blanks at its end.
+  std::wstring cursorRow() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(buffer_, &info)) return L"?";
+    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(buffer_, row.data(), static_cast<DWORD>(row.size()),
+                                  {0, info.dwCursorPosition.Y}, &read);
+    row.resize(read);
+    row.erase(row.find_last_not_of(L' ') + 1);
+    return row;
   }
 
   // Standard error taken as the progress line's terminal, as the run does.
@@ -92,6 +114,20 @@ TEST_F(ConsoleModeTest, AFaultGivesTheModeBack) {
   reportFault("rak::FaultError: Access Violation");
   EXPECT_EQ(mode(), kPlainMode);
   EXPECT_EQ(run::testing::drain(pipe_), "rak::FaultError: Access Violation\n");
+}
+
+// The line is UTF-8; the console gets it as UTF-16, whatever its code page.
+// Wine takes the mode but keeps the escape sequences in the buffer as they
+// are, so only Windows shows the erasing.
+TEST_F(ConsoleModeTest, TheLineIsShownAsWideCharacters) {
+  startProgressTerminal();
+  ASSERT_TRUE(console::drawLine("1/2 records | caf\xc3\xa9 \xc3\xbc" "ber \xe2\x82\xac"));
+  const std::wstring shown = L"1/2 records | caf\u00e9 \u00fcber \u20ac";
+  EXPECT_EQ(cursorRow().substr(0, shown.size()), shown);
+  console::clearProgressLine();
+  if (!runsUnderWine()) {
+    EXPECT_EQ(cursorRow(), L"");
+  }
 }
 
 // A console that took escape sequences already keeps its mode.
