@@ -21,8 +21,8 @@ constexpr std::size_t kFaultStackSize = 256 * 1024;
 alignas(16) char faultStack[kFaultStackSize];
 
 // Below the lowest address the main thread's stack may grow to, the kernel
-// keeps a gap of 256 pages; a frame too big for what is left faults inside
-// it (or a little beyond, for a frame larger than the gap).
+// keeps a gap of 256 pages (1 MiB); a frame too big for what is left faults
+// inside it. Twice that is counted, for a frame larger than the gap.
 constexpr std::uintptr_t kStackGuardGap = 2 * 1024 * 1024;
 
 // The addresses the main thread's stack may take, with the gap below it;
