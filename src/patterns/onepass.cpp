@@ -206,9 +206,9 @@ void planOnePass(const SyntaxTree& tree, Program& prog) {
 }
 
 bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
-                   std::vector<std::ptrdiff_t>& caps) {
+                   std::span<std::ptrdiff_t> caps) {
   if (from > text.size()) return false;
-  caps.assign(prog.slotCount(), -1);
+  std::fill(caps.begin(), caps.end(), -1);
   std::size_t end = 0;
   return firstMatch<true>(prog, text, from, caps.data(), end) != std::string_view::npos;
 }

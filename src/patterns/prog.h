@@ -1,13 +1,14 @@
 // The compiled form of a pattern: a small program of instructions over
 // bytes and what is known about where its matches can start. A program does
-// not change once compiled: the matchers keep what they write per thread
-// (patterns/thread_space.h), so one program serves every pattern object
-// made from the same pattern and attributes.
+// not change once compiled: what a search writes lives in a space of its own
+// (patterns/search_space.h), so one program serves every pattern object made
+// from the same pattern and attributes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,18 +116,23 @@ void planRequired(const SyntaxTree& tree, Program& prog);
 // Fill in onePass when the pattern is a sequence without choices.
 void planOnePass(const SyntaxTree& tree, Program& prog);
 
+struct PikeSpace;
+struct BacktrackSpace;
+
 // The matchers. Each finds the leftmost match at `from` or later, the one the
 // backtracking order prefers among those that start there, and leaves its
-// capture array (slotCount() slots, -1 where unset) in `caps`. `accelerate`
-// lets a matcher skip to the offsets where a match can start.
+// capture array (slotCount() slots, -1 where unset) in `caps`, working in
+// the space it is given. `accelerate` lets a matcher skip to the offsets
+// where a match can start.
 bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                std::vector<std::ptrdiff_t>& caps);
+                PikeSpace& space, std::vector<std::ptrdiff_t>& caps);
 bool boundedSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                   std::vector<std::ptrdiff_t>& caps);
+                   BacktrackSpace& space, std::vector<std::ptrdiff_t>& caps);
 bool backtrackSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                     std::vector<std::ptrdiff_t>& caps);
+                     BacktrackSpace& space, std::vector<std::ptrdiff_t>& caps);
+// The one-pass matcher needs no space: `caps` holds slotCount() slots.
 bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
-                   std::vector<std::ptrdiff_t>& caps);
+                   std::span<std::ptrdiff_t> caps);
 // The one-pass matcher for callers that need only where the whole match
 // starts and ends (no group spans, no capture array): the same match as
 // onePassSearch finds.
