@@ -26,18 +26,9 @@ enum class Op : std::uint8_t {
   Jmp,      // go on at x
   Open,     // group x opens here (its start is pending until it closes)
   Close,    // group x closes here
-  Assert,   // zero-width test `arg` (an AssertKind)
+  Assert,   // zero-width test `arg` (an AssertKind, patterns/parse.h)
   BackRef,  // the bytes group x matched
   Match,
-};
-
-enum class AssertKind : std::uint8_t {
-  TextStart,
-  TextEnd,
-  LineStart,  // offset 0 or right after an LF
-  LineEnd,    // the end or right before an LF
-  WordBoundary,
-  NotWordBoundary,
 };
 
 struct Inst {
@@ -105,8 +96,8 @@ struct Program {
   std::size_t slotCount() const { return 3 * (static_cast<std::size_t>(groupCount) + 1); }
 };
 
-// Raises RegExpException("pattern too large") past kMaxProgramSize (the
-// parser refuses such patterns first, so this only guards).
+// Emits exactly tree.programSize instructions (the parser's count, which
+// alone refuses a pattern too large); raises Error if the count was wrong.
 void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
 
 // Fill in anchoredStart, prefix and firstBytes from the tree.
