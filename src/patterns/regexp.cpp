@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "patterns/parse.h"
 #include "patterns/prog.h"
@@ -43,7 +44,8 @@ bool searchBy(const Program& prog, Strategy strategy, std::string_view text, std
     case Strategy::PikeVm: return pikeSearch(prog, text, from, false, space.pike, caps);
     case Strategy::BoundedBacktrack:
       return boundedSearch(prog, text, from, false, space.backtrack, caps);
-    case Strategy::Backtrack: return backtrackSearch(prog, text, from, false, space.backtrack, caps);
+    case Strategy::Backtrack:
+      return backtrackSearch(prog, text, from, false, space.backtrack, caps);
   }
   return false;
 }
@@ -63,15 +65,33 @@ void setSpans(std::span<const std::ptrdiff_t> caps, bool found,
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Where a replacement's bytes go: into the result, or only into a count of
+// them, so that a caller can learn a result's length without building it.
+struct BuildResult {
+  std::string& out;
+  void reserve(std::size_t bytes) { out.reserve(bytes); }
+  void append(std::string_view bytes) { out.append(bytes); }
+  void push(char byte) { out.push_back(byte); }
+};
+
+struct CountResult {
+  std::size_t bytes = 0;  // held at the largest size_t rather than wrapping round
+  void reserve(std::size_t) {}
+  void add(std::size_t more) { bytes = more > SIZE_MAX - bytes ? SIZE_MAX : bytes + more; }
+  void append(std::string_view more) { add(more.size()); }
+  void push(char) { add(1); }
+};
+
 // Appends the expansion of `replacement` for the current match of `re`.
-void expandReplacement(const RegExp& re, std::string_view replacement, std::string& out) {
+template <typename Sink>
+void expandReplacement(const RegExp& re, std::string_view replacement, Sink& out) {
   const std::string_view text = re.text();
   const regmatch_t whole = re.matches()[0];
   std::size_t i = 0;
   while (i < replacement.size()) {
     char c = replacement[i];
     if (c != '$' || i + 1 == replacement.size()) {
-      out.push_back(c);
+      out.push(c);
       ++i;
       continue;
     }
@@ -103,6 +123,32 @@ void expandReplacement(const RegExp& re, std::string_view replacement, std::stri
       i += 2;
     }
   }
+}
+
+// The text with the first match, or every match with "g", replaced by the
+// expansion of `replacement`, into `out`; false (and nothing in `out`) when
+// nothing matches.
+template <typename Sink>
+bool replaceMatches(RegExp& re, std::string_view text, std::string_view replacement, Sink& out) {
+  std::size_t copied = 0;
+  std::size_t from = 0;
+  bool matched = false;
+  while (from <= text.size() && re.search(text, from)) {
+    const regmatch_t match = re.matches()[0];
+    const auto start = static_cast<std::size_t>(match.rm_so);
+    const auto end = static_cast<std::size_t>(match.rm_eo);
+    if (!matched) out.reserve(text.size());
+    matched = true;
+    out.append(text.substr(copied, start - copied));
+    expandReplacement(re, replacement, out);
+    copied = end;
+    if (!re.global()) break;
+    // After an empty match the next search starts one byte on, so that no
+    // match is found (and replaced) twice.
+    from = end == start ? end + 1 : end;
+  }
+  if (matched) out.append(text.substr(copied));
+  return matched;
 }
 
 // Room for the pieces still to come when the list is full, judged from how
@@ -258,24 +304,17 @@ std::string replacePattern(std::string_view text, std::string_view pattern,
                            std::string_view replacement, std::string_view attributes) {
   RegExp re(pattern, attributes);
   std::string result;
-  std::size_t copied = 0;
-  std::size_t from = 0;
-  while (from <= text.size() && re.search(text, from)) {
-    const regmatch_t match = re.matches()[0];
-    const auto start = static_cast<std::size_t>(match.rm_so);
-    const auto end = static_cast<std::size_t>(match.rm_eo);
-    if (result.capacity() == 0) result.reserve(text.size());
-    result.append(text.substr(copied, start - copied));
-    expandReplacement(re, replacement, result);
-    copied = end;
-    if (!re.global()) break;
-    // After an empty match the next search starts one byte on, so that no
-    // match is found (and replaced) twice.
-    from = end == start ? end + 1 : end;
-  }
-  if (copied == 0 && result.empty()) return std::string(text);
-  result.append(text.substr(copied));
+  BuildResult sink{result};
+  if (!replaceMatches(re, text, replacement, sink)) return std::string(text);
   return result;
+}
+
+std::size_t replacedLength(std::string_view text, std::string_view pattern,
+                           std::string_view replacement, std::string_view attributes) {
+  RegExp re(pattern, attributes);
+  CountResult count;
+  if (!replaceMatches(re, text, replacement, count)) return text.size();
+  return count.bytes;
 }
 
 void forEachMatch(std::string_view text, std::string_view pattern, const MatchVisitor& visitor,
