@@ -54,7 +54,7 @@ inline std::size_t scanRun(const RunScanner& scanner, std::string_view text, std
 }
 
 // Needles up to this length are found with a vector filter on their first
-// and last byte; longer exact ones with the library's linear search.
+// and last byte; longer exact ones with a search linear in the text.
 inline constexpr std::size_t kFilteredNeedleLimit = 64;
 
 // The first offset at `from` or later where `needle` (not empty) stands, or npos.

@@ -59,6 +59,26 @@ TEST(FindLiteral, SeesEveryByteValueAndTheTextsEnd) {
   EXPECT_EQ(findLiteral("abc", 2, "bc"), std::string_view::npos);
 }
 
+// Needles past the vector filter's length whose prefixes recur in them and
+// in the text, the shapes that make a plain search compare the needle anew
+// at every offset: the search must still find the first occurrence.
+TEST(FindLiteral, LongNeedlesThatRecurInThemselves) {
+  const std::string as(99, 'a');
+  std::string abs;
+  for (int k = 0; k < 50; ++k) abs += "ab";
+  const struct {
+    std::string text;
+    std::string needle;
+  } cases[] = {
+      {std::string(100000, 'a') + as + "b", as + "b"},
+      {std::string(100000, 'a'), as + "b"},
+      {abs + abs + "a" + abs + "c", abs + "c"},
+      {"xx" + as + "a" + as + "b", as + "a" + as + "b"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(findLiteral(c.text, 0, c.needle), std::string_view(c.text).find(c.needle))
+        << c.needle.size() << "-byte needle in " << c.text.size() << " bytes";
+}
 
 // ---- every set of scan loops this CPU runs (byte loops, SSE2, AVX2), against
 // plain references. Texts run past several 32-byte blocks, so that hits fall
