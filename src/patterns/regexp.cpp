@@ -10,8 +10,8 @@
 #include "patterns/parse.h"
 #include "patterns/prog.h"
 #include "patterns/program_cache.h"
-#include "patterns/strategies.h"
 #include "patterns/search_space.h"
+#include "patterns/strategies.h"
 
 namespace rak::patterns {
 namespace {

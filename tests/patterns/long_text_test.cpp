@@ -94,7 +94,9 @@ TEST(LongTexts, EveryStrategyRunsOnASmallStack) {
 
 // The deepest nesting the parser accepts, in the shapes that walk every part
 // of compilation and analysis: plain groups, a choice at every level, a run
-// the one-pass matcher takes, and repetitions of repetitions. Compiled afresh
+// the one-pass matcher takes, repetitions of repetitions, and a sequence at
+// every level that the one-pass matcher refuses (its bytes make a long
+// prefix, and the bytes every match holds are looked for). Compiled afresh
 // on the small stack (a program from the cache would skip the compiler), and
 // searched there by every strategy that needs no back-reference.
 TEST(LongTexts, TheDeepestNestingCompilesAndRunsOnASmallStack) {
@@ -104,6 +106,10 @@ TEST(LongTexts, TheDeepestNestingCompilesAndRunsOnASmallStack) {
   for (int k = 0; k < kMaxNesting; ++k) choices += "(x|";
   std::string stars;
   for (int k = 0; k < kMaxNesting; ++k) stars += ")*";
+  std::string sequences;  // a byte and a group at every level
+  for (int k = 0; k < kMaxNesting; ++k) sequences += "(a";
+  std::string manyAs = "x";
+  manyAs.append(kMaxNesting, 'a').append("bb");
   const struct {
     std::string pattern;
     std::string text;
@@ -113,6 +119,7 @@ TEST(LongTexts, TheDeepestNestingCompilesAndRunsOnASmallStack) {
       {choices + "a" + close, "ba", {1, 2}},
       {open + "[^\r\n]+" + close, "ab\ncd", {0, 2}},
       {open + "a" + stars, "aab", {0, 2}},
+      {sequences + "b*b" + close, manyAs, {1, kMaxNesting + 3}},
   };
   std::vector<std::vector<Spans>> found;
   runOnSmallStack([&] {
