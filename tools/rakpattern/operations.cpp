@@ -93,8 +93,6 @@ std::string_view& operandOf(Operands& operands, Field field) {
   return operands.replacement;  // FROM is a number, read apart
 }
 
-std::span<const Operation> operations() { return table; }
-
 const Operation* findOperation(std::string_view word) {
   for (const Operation& operation : table)
     if (operation.word == word) return &operation;

@@ -68,7 +68,7 @@ struct Operation {
 // The byte-string operand a field fills.
 std::string_view& operandOf(Operands& operands, Field field);
 
-std::span<const Operation> operations();
+// The operation named `word`, or nullptr.
 const Operation* findOperation(std::string_view word);
 
 // The protocol's name of a field ("PATTERN", "ATTRS", "TEXT", "FROM", "REPL").
