@@ -2,9 +2,11 @@
 // in and the matchers' working memory. A compiled program never changes, so
 // any number of searches, on any thread, may run with one program at once;
 // each works in a space of its own, taken for the length of one search from
-// a small pool of the process and given back after it. The run is a single
-// thread, so its searches take and give back the same space again and again:
-// a search of a long text does not grow and fault in fresh memory each time.
+// a small pool of the process and given back after it (a one-pass search
+// with few groups needs none: its capture array lives on the stack). The
+// run is a single thread, so its searches take and give back the same space
+// again and again: a search of a long text does not grow and fault in fresh
+// memory each time.
 #pragma once
 
 #include <cstddef>
