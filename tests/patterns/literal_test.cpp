@@ -39,7 +39,10 @@ TEST(FindLiteral, AgreesWithThePlainSearch) {
           needle = text.substr(random() % (text.size() - needleLength + 1), needleLength);
         }
         for (std::size_t from : {std::size_t{0}, std::size_t{1}, text.size() / 2, text.size()}) {
-          EXPECT_EQ(findLiteral(text, from, needle), std::string_view(text).find(needle, from))
+          const std::size_t expected = std::string_view(text).find(needle, from);
+          EXPECT_EQ(findLiteral(text, from, needle), expected)
+              << "text " << text << " needle " << needle << " from " << from;
+          EXPECT_EQ(findLongLiteral(text, from, needle), expected)
               << "text " << text << " needle " << needle << " from " << from;
         }
       }
@@ -75,9 +78,14 @@ TEST(FindLiteral, LongNeedlesThatRecurInThemselves) {
       {abs + abs + "a" + abs + "c", abs + "c"},
       {"xx" + as + "a" + as + "b", as + "a" + as + "b"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(findLiteral(c.text, 0, c.needle), std::string_view(c.text).find(c.needle))
+  for (const auto& c : cases) {
+    const std::size_t expected = std::string_view(c.text).find(c.needle);
+    EXPECT_EQ(findLiteral(c.text, 0, c.needle), expected)
         << c.needle.size() << "-byte needle in " << c.text.size() << " bytes";
+    // The search findLiteral takes where the C library has no linear one.
+    EXPECT_EQ(findLongLiteral(c.text, 0, c.needle), expected)
+        << c.needle.size() << "-byte needle in " << c.text.size() << " bytes";
+  }
 }
 
 // ---- every set of scan loops this CPU runs (byte loops, SSE2, AVX2), against
