@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "fs/device_names.h"
 #include "fs/file_times.h"
 #include "fs/os.h"
 
@@ -118,6 +119,15 @@ struct SystemName {
   const wchar_t* wideText() const { return wideForm.c_str(); }
 };
 
+// Refuses a name that Windows takes for a device: opening a serial port or a
+// printer already acts on it, and the null device or the console would take
+// a converted file's bytes without keeping them.
+bool refuseDevice(std::string_view name) {
+  if (!namesWindowsDevice(name)) return false;
+  recordedError = ERROR_NOT_SUPPORTED;
+  return true;
+}
+
 SystemName systemName(std::string_view name) {
   if (useAnsiCalls) return {true, ansiName(name), {}};
   return {false, {}, wideName(name)};
@@ -211,7 +221,7 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   const DWORD sharing = shareMode(share);
   const DWORD creation = creationDisposition(disposition);
   const DWORD attributes = flagsAndAttributes(flags);
-  if (refuseTooLong(name)) return kNoHandle;
+  if (refuseTooLong(name) || refuseDevice(name)) return kNoHandle;
   const SystemName system = systemName(name);
   const HANDLE handle =
       system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
@@ -220,6 +230,21 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
                                   attributes, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     recordLastError();
+    return kNoHandle;
+  }
+  // What opened may still be no disk file: a device reached by a name the
+  // rule does not know, or a pipe. It is closed before a byte moves.
+  //
+  // Under Wine, GetFileType reads the first bytes of a disk file (it looks
+  // for Wine's device placeholder), which moves the file's last-access time
+  // as a read does. So it is asked only of the handles that read or write
+  // bytes, and the times stay exact: a record's times are read before it is
+  // opened, and a converted file's are set after it is written and closed,
+  // through a handle that is not asked (a last-access time left as it is
+  // would otherwise have moved).
+  if (flags != Flags::Normal && ::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    recordedError = ERROR_NOT_SUPPORTED;
     return kNoHandle;
   }
   return reinterpret_cast<Handle>(handle);

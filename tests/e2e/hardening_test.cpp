@@ -1,7 +1,8 @@
 // Hostile settings and a failing file system, on any platform: an output
 // folder that is a file, names longer than the system holds, folder names
 // nested a hundred thousand deep, a log whose write comes up short, reads
-// that fail part-way, and an output folder that is the cache folder itself.
+// that fail part-way, an output folder that is the cache folder itself, and
+// names that Windows takes for devices.
 #include "harness.h"
 
 namespace rak::e2e {
@@ -47,7 +48,77 @@ const std::string kFourBlockRecord = fullRecord(std::string(3400, 'q'));
 const std::string kSlashUrlRecord =
     record(kType + kModified + "URL=" + std::string(20'000'000, '/') + "\r\n" + kReferer + kBodyA);
 
+// Referring hosts that make output names Windows takes for devices: every
+// family, before an extension, in any case, with blanks before the dot.
+const std::vector<std::string> kDeviceHosts = {
+    "nul.example.com", "CON.example", "aux.example", "Prn.example", "com1.example",
+    "COM0.example", "lpt9.example", "com\xC2\xB9.example", "LPT\xC2\xB3.example",
+    "conin$.example", "CONOUT$.example", "lpt1  .example",
+};
+
+// One record per host, d0.dat and on, then b.dat. On Windows no output is
+// ever a device: each is logged, and the run goes on; elsewhere they are
+// plain names.
+RunCase deviceNamedOutputs() {
+  std::string list;
+  std::vector<Entry> records;
+  std::vector<Output> made{converted("out/" + kNameB, kBodyB, "cache/b.dat")};
+  std::string log;
+  for (std::size_t i = 0; i < kDeviceHosts.size(); ++i) {
+    std::string recordName = "d";
+    recordName.append(std::to_string(i)).append(".dat");
+    list.append(recordName).append("\r\n");
+    records.push_back(file("cache/" + recordName,
+                           record(kType + kModified + "URL=http://img.example/pics/a.png\r\n" +
+                                  "Referer=http://" + kDeviceHosts[i] + "/dir/page.html\r\n" + kBodyA)));
+    const std::string outputName = kDeviceHosts[i] + "_dir_a.png";
+    if (takesDeviceNames()) {
+      log += outputOpenError(".\\out\\" + outputName);
+    } else {
+      made.push_back(converted("out/" + outputName, kBodyA, "cache/" + recordName));
+    }
+  }
+  if (!log.empty()) made.push_back(logFile("out/errorlog.txt", log));
+  return RunCase{.name = "DeviceNamedOutputs",
+                 .given = twoRecordCache(list + "b.dat\r\n", kRecordB, std::move(records)),
+                 .made = std::move(made)};
+}
+
+// Listed records whose names Windows takes for devices. Wine answers a
+// search for most of them itself, with an entry of its own (and would send
+// the fixture's bytes to the device); the one it does not take for a device
+// is a plain file there and is given.
+RunCase deviceNamedRecords() {
+  const std::vector<std::pair<std::string, bool>> names = {
+      {"nul.dat", false}, {"AUX.dat", false},       {"con .dat", false},
+      {"lpt1", false},    {"COM\xC2\xB9.dat", true}, {"conout$.dat", false},
+  };
+  std::string list;
+  std::vector<Entry> records;
+  std::vector<Output> made{converted("out/" + kNameB, kBodyB, "cache/b.dat")};
+  std::string log;
+  for (const auto& [name, givenOnWindows] : names) {
+    list += name + "\r\n";
+    const std::string url = "URL=http://img.example/pics/" + std::to_string(records.size()) + ".png\r\n";
+    if (!takesDeviceNames() || givenOnWindows) {
+      records.push_back(file("cache/" + name, record(kType + kModified + url + kReferer + kBodyA)));
+    }
+    if (takesDeviceNames()) {
+      log += openError("cache\\" + name);
+    } else {
+      made.push_back(converted("out/site.example_dir_" + std::to_string(records.size() - 1) + ".png",
+                               kBodyA, "cache/" + name));
+    }
+  }
+  if (!log.empty()) made.push_back(logFile("out/errorlog.txt", log));
+  return RunCase{.name = "DeviceNamedRecords",
+                 .given = twoRecordCache(list + "b.dat\r\n", kRecordB, std::move(records)),
+                 .made = std::move(made)};
+}
+
 const std::vector<RunCase> kHardeningCases = {
+    deviceNamedOutputs(),
+    deviceNamedRecords(),
     // "conv\" names a file: it does not exist as a folder, and making it finds
     // the file there. Every output name and the log are below a file.
     outputFolderFails("OutputFolderIsAFile", "conv\\", {file("conv", "not a folder")}),

@@ -75,6 +75,8 @@ bool canMakeSymbolicLinks();
 bool canLimitFileSize();
 // Names holding colons or bytes that other platforms refuse.
 bool allowsAnyNameBytes();
+// Whether names such as "nul.txt" or "com1" are devices here (Windows).
+bool takesDeviceNames();
 // A device on which every write fails for lack of space, if there is one.
 std::optional<std::string> fullDevicePath();
 

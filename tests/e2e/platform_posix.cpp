@@ -230,6 +230,7 @@ MilliTimes readFileTimes(const std::filesystem::path& file) {
 bool canMakeSymbolicLinks() { return true; }
 bool canLimitFileSize() { return true; }
 bool allowsAnyNameBytes() { return true; }
+bool takesDeviceNames() { return false; }
 
 bool canMakeFifos() { return true; }
 

@@ -252,6 +252,7 @@ MilliTimes readFileTimes(const std::filesystem::path& file) {
 bool canMakeSymbolicLinks() { return false; }
 bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
+bool takesDeviceNames() { return true; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
 // Every fault is reported as an invalid memory access.
