@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,12 +35,14 @@ enum class Disposition {
   OpenExisting,  // fails when the file is missing
   CreateAlways,  // creates the file, or empties the existing one
 };
-// The flags and attributes each service opens a file with.
+// How the file will be used, which the system may take as a hint.
 enum class Flags {
-  None,            // the File stream: no flags, no attributes
-  Normal,          // applyFileTimes: a plain file
-  SequentialScan,  // readWholeFile: a plain file, read once from start to end
+  None,            // no flags, no attributes
+  SequentialScan,  // a plain file, read once from start to end
 };
+
+// The step of setting a file's times that failed.
+enum class TimesStep { Open, Set, Close };
 
 struct ReadResult {
   std::size_t count;  // bytes placed at the start of the buffer
@@ -53,7 +56,8 @@ void startup();
 // whatever startup() chose (POSIX has one form of each call and ignores it).
 void forceAnsiCalls(bool ansi);
 
-// A handle on the file (never a folder), or kNoHandle.
+// A handle on the file (never a folder) to read or write its bytes, or
+// kNoHandle.
 Handle open(std::string_view name, Access access, Share share,
             Disposition disposition, Flags flags);
 // One request for up to `length` bytes.
@@ -76,9 +80,12 @@ bool removeFile(std::string_view name);
 // The entry's times in milliseconds since 1970 (kUnknownTime where the system
 // has none); false when the name cannot be found.
 bool readTimes(std::string_view name, FileTimes& times);
-// Sets last access and last write on an open file; the creation time stays.
-// A time of kUnknownTime is left as it is.
-bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime);
+// Sets the last-access and last-write times of the file `name` (never a
+// folder); the creation time stays, and a time of kUnknownTime is left as it
+// is. Nothing when it worked; else the first step that failed, whose error is
+// the one recorded.
+std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+                                  std::int64_t lastWriteTime);
 
 ErrorCode lastError();
 // The system's description of an error code.

@@ -92,18 +92,24 @@ int openFlags(Access access, Disposition disposition) {
   return flags;
 }
 
-// Only plain files are opened, as on Windows: a folder opens for reading on
-// POSIX, and a FIFO or a device is no file to convert or to write. A plain
-// file's descriptor blocks again for its reads and writes; one opened only to
-// set its times reads and writes nothing, so it is left as it is. O_NONBLOCK
-// is the only file status flag openFlags sets, so setting none clears it
-// without asking for the flags first. 0, or the error.
-int checkPlainFile(int fd, bool restoreBlocking) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return errno;
+// Why an entry is no plain file to read, write or set the times of (a
+// folder opens for reading on POSIX, and a FIFO or a device is no file to
+// convert or to write); 0 for a plain file.
+int plainFileRefusal(const struct stat& status) {
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EOPNOTSUPP;
-  if (restoreBlocking && ::fcntl(fd, F_SETFL, 0) != 0) return errno;
+  return 0;
+}
+
+// Only plain files are opened, as on Windows. A plain file's descriptor
+// blocks again for its reads and writes. O_NONBLOCK is the only file status
+// flag openFlags sets, so setting none clears it without asking for the
+// flags first. 0, or the error.
+int checkPlainFile(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  if (const int refusal = plainFileRefusal(status); refusal != 0) return refusal;
+  if (::fcntl(fd, F_SETFL, 0) != 0) return errno;
   return 0;
 }
 
@@ -231,8 +237,7 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
     recordErrno();
     return kNoHandle;
   }
-  // applyFileTimes opens with Flags::Normal, only to set the times.
-  if (const int refusal = checkPlainFile(fd, flags != Flags::Normal); refusal != 0) {
+  if (const int refusal = checkPlainFile(fd); refusal != 0) {
     ::close(fd);
     recordError(refusal);
     return kNoHandle;
@@ -337,13 +342,30 @@ bool readTimes(std::string_view name, FileTimes& times) {
   return readTimesOfFirstMatch(path, times);
 }
 
-bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {
-  const struct timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
-  if (::futimens(descriptor(handle), times) != 0) {
+// Setting times needs the file's ownership, not write access, so the file is
+// not opened: a converted file made read-only by the file-creation mask gets
+// its times too. Neither call follows a symbolic link at the name; the
+// folders above it are followed as usual.
+std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+                                  std::int64_t lastWriteTime) {
+  const std::string path = systemName(name);
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     recordErrno();
-    return false;
+    return TimesStep::Open;
   }
-  return true;
+  // A link at the name is refused as an open that does not follow it is.
+  const int refusal = S_ISLNK(status.st_mode) ? ELOOP : plainFileRefusal(status);
+  if (refusal != 0) {
+    recordError(refusal);
+    return TimesStep::Open;
+  }
+  const struct timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    recordErrno();
+    return TimesStep::Set;
+  }
+  return std::nullopt;
 }
 
 ErrorCode lastError() { return recordedError; }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "fs/device_names.h"
@@ -152,15 +153,21 @@ DWORD creationDisposition(Disposition disposition) {
 }
 
 DWORD flagsAndAttributes(Flags flags) {
-  switch (flags) {
-    case Flags::None:
-      return 0;
-    case Flags::Normal:
-      return FILE_ATTRIBUTE_NORMAL;
-    case Flags::SequentialScan:
-      return FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-  }
-  return 0;
+  return flags == Flags::SequentialScan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN : 0;
+}
+
+// CreateFile in the chosen form, for a name that is neither too long nor a
+// device; the error is recorded when it fails.
+HANDLE createFile(std::string_view name, DWORD rights, DWORD sharing, DWORD creation,
+                  DWORD attributes) {
+  const SystemName system = systemName(name);
+  const HANDLE handle =
+      system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
+                                  attributes, nullptr)
+                  : ::CreateFileW(system.wideText(), rights, sharing, nullptr, creation,
+                                  attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) recordLastError();
+  return handle;
 }
 
 std::uint64_t ticks(const FILETIME& time) {
@@ -222,16 +229,8 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   const DWORD creation = creationDisposition(disposition);
   const DWORD attributes = flagsAndAttributes(flags);
   if (refuseTooLong(name) || refuseDevice(name)) return kNoHandle;
-  const SystemName system = systemName(name);
-  const HANDLE handle =
-      system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
-                                  attributes, nullptr)
-                  : ::CreateFileW(system.wideText(), rights, sharing, nullptr, creation,
-                                  attributes, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    recordLastError();
-    return kNoHandle;
-  }
+  const HANDLE handle = createFile(name, rights, sharing, creation, attributes);
+  if (handle == INVALID_HANDLE_VALUE) return kNoHandle;
   // What opened may still be no disk file: a device reached by a name the
   // rule does not know, or a pipe. It is closed before a byte moves.
   //
@@ -240,9 +239,9 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   // as a read does. So it is asked only of the handles that read or write
   // bytes, and the times stay exact: a record's times are read before it is
   // opened, and a converted file's are set after it is written and closed,
-  // through a handle that is not asked (a last-access time left as it is
-  // would otherwise have moved).
-  if (flags != Flags::Normal && ::GetFileType(handle) != FILE_TYPE_DISK) {
+  // through a handle of setTimes that is not asked (a last-access time left
+  // as it is would otherwise have moved).
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
     recordedError = ERROR_NOT_SUPPORTED;
     return kNoHandle;
@@ -362,17 +361,28 @@ bool readTimes(std::string_view name, FileTimes& times) {
   return true;
 }
 
-bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {
+std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+                                  std::int64_t lastWriteTime) {
+  if (refuseTooLong(name) || refuseDevice(name)) return TimesStep::Open;
+  // No sharing: the times are not set while another handle holds the file.
+  const HANDLE handle =
+      createFile(name, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE) return TimesStep::Open;
   // An unknown time is passed as none, which leaves that time as it is.
   const FILETIME access = fileTime(millisToFileTime(lastAccessTime));
   const FILETIME write = fileTime(millisToFileTime(lastWriteTime));
-  if (!::SetFileTime(systemHandle(handle), nullptr,
-                     lastAccessTime == kUnknownTime ? nullptr : &access,
+  std::optional<TimesStep> failed;
+  if (!::SetFileTime(handle, nullptr, lastAccessTime == kUnknownTime ? nullptr : &access,
                      lastWriteTime == kUnknownTime ? nullptr : &write)) {
     recordLastError();
-    return false;
+    failed = TimesStep::Set;
   }
-  return true;
+  // Closed also when setting the times failed, whose error stays the one told.
+  if (!::CloseHandle(handle) && !failed) {
+    recordLastError();
+    failed = TimesStep::Close;
+  }
+  return failed;
 }
 
 ErrorCode lastError() { return recordedError; }

@@ -44,17 +44,16 @@ FileTimes readFileTimes(std::string_view name) {
 void applyFileTimes(std::string_view name, std::int64_t lastAccessTime,
                     std::int64_t lastWriteTime) {
   checkName(name);
-  const os::Handle handle = os::open(name, os::Access::Write, os::Share::None,
-                                     os::Disposition::OpenExisting, os::Flags::Normal);
-  if (handle == os::kNoHandle) throw systemFailure("Cannot open file to set times: ", name);
-  std::optional<FileException> failure;
-  if (!os::setTimes(handle, lastAccessTime, lastWriteTime)) {
-    failure = systemFailure("Cannot set file times: ", name);
+  const std::optional<os::TimesStep> failed = os::setTimes(name, lastAccessTime, lastWriteTime);
+  if (!failed) return;
+  switch (*failed) {
+    case os::TimesStep::Open:
+      throw systemFailure("Cannot open file to set times: ", name);
+    case os::TimesStep::Set:
+      throw systemFailure("Cannot set file times: ", name);
+    case os::TimesStep::Close:
+      throw systemFailure("Cannot close file: ", name);
   }
-  // The handle is released also when setting the times failed; the first
-  // failure is the one reported.
-  if (!os::close(handle) && !failure) failure = systemFailure("Cannot close file: ", name);
-  if (failure) throw *failure;
 }
 
 }  // namespace rak::fs

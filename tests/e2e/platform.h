@@ -20,6 +20,11 @@ struct ProcessLimits {
   // Longest the process may run before it is killed, so that a converter
   // that hangs fails its case instead of stopping the suite.
   std::optional<unsigned> secondsLimit{};
+  // The file-creation mask (umask) the process starts with, where there is one.
+  std::optional<unsigned> creationMask{};
+  // Runs the process as a user who is not root and owns the working folder:
+  // a suite run as root hands the folder to "nobody" and becomes that user.
+  bool unprivileged = false;
 };
 
 // Where the process's standard output goes.
@@ -73,6 +78,8 @@ MilliTimes readFileTimes(const std::filesystem::path& file);
 // What a case may need beyond plain files and folders.
 bool canMakeSymbolicLinks();
 bool canLimitFileSize();
+// A file-creation mask and a user who is not root for the process.
+bool canRunUnprivilegedWithMask();
 // Names holding colons or bytes that other platforms refuse.
 bool allowsAnyNameBytes();
 // Whether names such as "nul.txt" or "com1" are devices here (Windows).

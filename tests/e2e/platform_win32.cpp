@@ -253,6 +253,7 @@ bool canMakeSymbolicLinks() { return false; }
 bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
 bool takesDeviceNames() { return true; }
+bool canRunUnprivilegedWithMask() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
 // Every fault is reported as an invalid memory access.
