@@ -1,7 +1,7 @@
 // rakconv: converts the cached download records listed in ./target.txt into
 // plain files, as ./setting.txt says. Arguments are ignored.
 #include "app/toplevel.h"
-#include "fs/path.h"
+#include "fs/names.h"
 #include "run/console.h"
 #include "run/driver.h"
 #include "run/terminal.h"

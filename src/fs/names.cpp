@@ -6,7 +6,6 @@
 
 #include "common/failure.h"
 #include "fs/os.h"
-#include "fs/path.h"
 
 namespace rak::fs {
 
@@ -46,6 +45,8 @@ bool isAllowedSequence(const unsigned char* bytes, std::size_t length) {
 }
 
 }  // namespace
+
+void startFileServices() { os::startup(); }
 
 void validateUtf8(std::string_view name) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());

@@ -6,8 +6,10 @@
 
 #include "common/failure.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/path.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 #include "run/examine.h"
 #include "run/output.h"
 #include "run/progress.h"

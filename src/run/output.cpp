@@ -5,7 +5,7 @@
 
 #include "common/failure.h"
 #include "fs/file.h"
-#include "fs/path.h"
+#include "fs/folders.h"
 #include "patterns/regexp.h"
 
 namespace rak::run {

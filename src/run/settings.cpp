@@ -1,6 +1,7 @@
 #include "run/settings.h"
 
 #include "fs/path.h"
+#include "fs/whole_file.h"
 #include "patterns/regexp.h"
 
 namespace rak::run {

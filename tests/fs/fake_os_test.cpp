@@ -10,8 +10,8 @@
 #include "fake_os.h"
 #include "fs/failures.h"
 #include "fs/file.h"
-#include "fs/path.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 #include "run/driver.h"
 #include "run/record.h"
 

@@ -16,9 +16,10 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/path.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 #include "fs_fixture.h"
 
 namespace rak::fs {

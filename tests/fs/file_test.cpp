@@ -7,8 +7,9 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/path.h"
+#include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
 
