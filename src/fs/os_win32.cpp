@@ -109,17 +109,6 @@ bool refuseTooLong(std::string_view name) {
   return true;
 }
 
-// A name in the form the chosen calls take. It is made before the call, so
-// that nothing runs between a failed call and the reading of its error code.
-struct SystemName {
-  bool ansi;
-  std::string ansiForm;
-  std::wstring wideForm;
-
-  const char* ansiText() const { return ansiForm.c_str(); }
-  const wchar_t* wideText() const { return wideForm.c_str(); }
-};
-
 // Refuses a name that Windows takes for a device: opening a serial port or a
 // printer already acts on it, and the null device or the console would take
 // a converted file's bytes without keeping them.
@@ -129,9 +118,27 @@ bool refuseDevice(std::string_view name) {
   return true;
 }
 
-SystemName systemName(std::string_view name) {
-  if (useAnsiCalls) return {true, ansiName(name), {}};
-  return {false, {}, wideName(name)};
+// Hands `name` to a call that takes one, as every such call is made: a name
+// longer than the system takes is refused with the system's code for it;
+// otherwise the name is formed for the chosen calls and given to the wide
+// form (`wide`, a const wchar_t*) or the ANSI form (`ansi`, a const char*).
+// A result equal to `failure` records the call's error. The name is formed
+// before the call and released after the error is read, so that nothing
+// runs between the two.
+template <typename Result, typename WideCall, typename AnsiCall>
+Result callWithName(std::string_view name, Result failure, WideCall wide, AnsiCall ansi) {
+  if (refuseTooLong(name)) return failure;
+  Result result = failure;
+  if (useAnsiCalls) {
+    const std::string ansiForm = ansiName(name);
+    result = ansi(ansiForm.c_str());
+    if (result == failure) recordLastError();
+  } else {
+    const std::wstring wideForm = wideName(name);
+    result = wide(wideForm.c_str());
+    if (result == failure) recordLastError();
+  }
+  return result;
 }
 
 DWORD desiredAccess(Access access) { return access == Access::Read ? GENERIC_READ : GENERIC_WRITE; }
@@ -156,18 +163,19 @@ DWORD flagsAndAttributes(Flags flags) {
   return flags == Flags::SequentialScan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN : 0;
 }
 
-// CreateFile in the chosen form, for a name that is neither too long nor a
-// device; the error is recorded when it fails.
+// CreateFile in the chosen form, for a name that is no device; the error is
+// recorded when it fails.
 HANDLE createFile(std::string_view name, DWORD rights, DWORD sharing, DWORD creation,
                   DWORD attributes) {
-  const SystemName system = systemName(name);
-  const HANDLE handle =
-      system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
-                                  attributes, nullptr)
-                  : ::CreateFileW(system.wideText(), rights, sharing, nullptr, creation,
-                                  attributes, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) recordLastError();
-  return handle;
+  if (refuseDevice(name)) return INVALID_HANDLE_VALUE;
+  return callWithName(
+      name, INVALID_HANDLE_VALUE,
+      [&](const wchar_t* wide) {
+        return ::CreateFileW(wide, rights, sharing, nullptr, creation, attributes, nullptr);
+      },
+      [&](const char* ansi) {
+        return ::CreateFileA(ansi, rights, sharing, nullptr, creation, attributes, nullptr);
+      });
 }
 
 std::uint64_t ticks(const FILETIME& time) {
@@ -202,15 +210,23 @@ FoundEntry foundEntry(HANDLE search, const FindData& entry) {
 
 // FindFirstFile in the chosen form: the name's own entry, or for a name with
 // wildcards the first that matches.
-FoundEntry findFirst(const SystemName& name) {
-  if (name.ansi) {
-    WIN32_FIND_DATAA entry;
-    const HANDLE search = ::FindFirstFileA(name.ansiText(), &entry);
-    return foundEntry(search, entry);
-  }
-  WIN32_FIND_DATAW entry;
-  const HANDLE search = ::FindFirstFileW(name.wideText(), &entry);
-  return foundEntry(search, entry);
+FoundEntry findFirst(std::string_view name) {
+  FoundEntry found{};
+  found.search = callWithName(
+      name, INVALID_HANDLE_VALUE,
+      [&](const wchar_t* wide) {
+        WIN32_FIND_DATAW entry;
+        const HANDLE search = ::FindFirstFileW(wide, &entry);
+        found = foundEntry(search, entry);
+        return search;
+      },
+      [&](const char* ansi) {
+        WIN32_FIND_DATAA entry;
+        const HANDLE search = ::FindFirstFileA(ansi, &entry);
+        found = foundEntry(search, entry);
+        return search;
+      });
+  return found;
 }
 
 }  // namespace
@@ -228,7 +244,6 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   const DWORD sharing = shareMode(share);
   const DWORD creation = creationDisposition(disposition);
   const DWORD attributes = flagsAndAttributes(flags);
-  if (refuseTooLong(name) || refuseDevice(name)) return kNoHandle;
   const HANDLE handle = createFile(name, rights, sharing, creation, attributes);
   if (handle == INVALID_HANDLE_VALUE) return kNoHandle;
   // What opened may still be no disk file: a device reached by a name the
@@ -313,49 +328,27 @@ bool close(Handle handle) {
 }
 
 bool exists(std::string_view name) {
-  if (refuseTooLong(name)) return false;
-  const SystemName system = systemName(name);
-  const DWORD attributes = system.ansi ? ::GetFileAttributesA(system.ansiText())
-                                       : ::GetFileAttributesW(system.wideText());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    recordLastError();
-    return false;
-  }
-  return true;
+  return callWithName(
+             name, INVALID_FILE_ATTRIBUTES,
+             [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
+             [](const char* ansi) { return ::GetFileAttributesA(ansi); }) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool createFolder(std::string_view name) {
-  if (refuseTooLong(name)) return false;
-  const SystemName system = systemName(name);
-  const BOOL created = system.ansi ? ::CreateDirectoryA(system.ansiText(), nullptr)
-                                   : ::CreateDirectoryW(system.wideText(), nullptr);
-  if (!created) {
-    recordLastError();
-    return false;
-  }
-  return true;
+  return callWithName(
+             name, FALSE, [](const wchar_t* wide) { return ::CreateDirectoryW(wide, nullptr); },
+             [](const char* ansi) { return ::CreateDirectoryA(ansi, nullptr); }) != FALSE;
 }
 
 bool removeFile(std::string_view name) {
-  if (refuseTooLong(name)) return false;
-  const SystemName system = systemName(name);
-  const BOOL removed = system.ansi ? ::DeleteFileA(system.ansiText())
-                                   : ::DeleteFileW(system.wideText());
-  if (!removed) {
-    recordLastError();
-    return false;
-  }
-  return true;
+  return callWithName(
+             name, FALSE, [](const wchar_t* wide) { return ::DeleteFileW(wide); },
+             [](const char* ansi) { return ::DeleteFileA(ansi); }) != FALSE;
 }
 
 bool readTimes(std::string_view name, FileTimes& times) {
-  if (refuseTooLong(name)) return false;
-  const SystemName system = systemName(name);
-  const FoundEntry found = findFirst(system);
-  if (found.search == INVALID_HANDLE_VALUE) {
-    recordLastError();
-    return false;
-  }
+  const FoundEntry found = findFirst(name);
+  if (found.search == INVALID_HANDLE_VALUE) return false;
   times = {toMillis(found.creation), toMillis(found.lastAccess), toMillis(found.lastWrite)};
   ::FindClose(found.search);
   return true;
@@ -363,7 +356,6 @@ bool readTimes(std::string_view name, FileTimes& times) {
 
 std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
                                   std::int64_t lastWriteTime) {
-  if (refuseTooLong(name) || refuseDevice(name)) return TimesStep::Open;
   // No sharing: the times are not set while another handle holds the file.
   const HANDLE handle =
       createFile(name, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
