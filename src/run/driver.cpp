@@ -40,10 +40,8 @@ void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console) {
 RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log) {
   const fs::FileTimes times = fs::readFileTimes(path);
 
-  std::optional<fs::File> file;
-  try {
-    file.emplace(path, fs::FileMode::ReadExisting);
-  } catch (const Exception&) {
+  std::optional<fs::File> file = tryOpen(path, fs::FileMode::ReadExisting);
+  if (!file) {
     logRecordOpenError(log, path);
     return {.outcome = RecordOutcome::OpenError};
   }
@@ -74,10 +72,8 @@ std::string errorLogPath(const RunSettings& settings) {
 bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console) {
   if (log.text.empty()) return false;  // an older log stays untouched
   const std::string logPath = errorLogPath(settings);
-  std::optional<fs::File> file;
-  try {
-    file.emplace(logPath, fs::FileMode::CreateOrTruncate);
-  } catch (const Exception&) {
+  std::optional<fs::File> file = tryOpen(logPath, fs::FileMode::CreateOrTruncate);
+  if (!file) {
     tell(console, "LOG File Create Error: " + logPath + "\r\n\n");
     return false;
   }

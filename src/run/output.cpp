@@ -44,6 +44,14 @@ std::string outputName(std::string_view url, std::string_view referer) {
   return replacePattern(name, "[\\\\:]", "_", "g");
 }
 
+std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode) {
+  try {
+    return std::optional<fs::File>(std::in_place, path, mode);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
 void removeIncompleteFile(std::string_view path) {
   try {
     fs::removeFile(path);
@@ -53,10 +61,8 @@ void removeIncompleteFile(std::string_view path) {
 
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                                  const fs::FileTimes& recordTimes, ErrorLog& log) {
-  std::optional<fs::File> file;
-  try {
-    file.emplace(path, fs::FileMode::CreateOrTruncate);
-  } catch (const Exception&) {
+  std::optional<fs::File> file = tryOpen(path, fs::FileMode::CreateOrTruncate);
+  if (!file) {
     logOutputOpenError(log, path);
     return RecordOutcome::OutputOpenError;
   }

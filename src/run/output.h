@@ -2,9 +2,11 @@
 // page, its contents and its times.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "fs/file.h"
 #include "fs/times.h"
 #include "run/error_log.h"
 #include "run/outcome.h"
@@ -20,6 +22,10 @@ std::string outputFilePart(std::string_view url);
 // download, and the name must stay one plain name inside the output folder
 // (no drive, no root, no climbing, no alternate data stream).
 std::string outputName(std::string_view url, std::string_view referer);
+
+// A File opened on `path`, or none when opening it raised an Exception: each
+// open whose failure the run logs or tells and then goes on.
+std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode);
 
 // Removes a file whose write came up short (a converted file or the log). A
 // failure leaves the short file behind, which its message already tells.
