@@ -30,7 +30,7 @@ using ErrorCode = std::int64_t;
 
 enum class Access { Read, Write };
 // Which access other processes keep while the handle is open.
-enum class Share { None, Read, ReadWrite };
+enum class Share { Read, ReadWrite };
 enum class Disposition {
   OpenExisting,  // fails when the file is missing
   CreateAlways,  // creates the file, or empties the existing one

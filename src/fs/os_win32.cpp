@@ -144,15 +144,7 @@ Result callWithName(std::string_view name, Result failure, WideCall wide, AnsiCa
 DWORD desiredAccess(Access access) { return access == Access::Read ? GENERIC_READ : GENERIC_WRITE; }
 
 DWORD shareMode(Share share) {
-  switch (share) {
-    case Share::None:
-      return 0;
-    case Share::Read:
-      return FILE_SHARE_READ;
-    case Share::ReadWrite:
-      return FILE_SHARE_READ | FILE_SHARE_WRITE;
-  }
-  return 0;
+  return share == Share::Read ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
 }
 
 DWORD creationDisposition(Disposition disposition) {
