@@ -21,6 +21,7 @@
 #include "fs/times.h"
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -44,12 +45,11 @@ TEST_F(PosixFileStream, FifosAndDevicesAreRefusedWithoutBlocking) {
     EXPECT_THROW(File(name, mode), OpenException);
   }
   for (const std::string& name : {at("fifo"), std::string("/dev/zero")}) {
-    try {
-      readWholeFile(name);
-      ADD_FAILURE() << name << " was read";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.message(), "Cannot open file to read: " + name + ": " + std::strerror(EOPNOTSUPP));
-      EXPECT_EQ(e.systemCode(), EOPNOTSUPP);
+    SCOPED_TRACE(name);
+    if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(name); })) {
+      EXPECT_EQ(e->message(),
+                "Cannot open file to read: " + name + ": " + std::strerror(EOPNOTSUPP));
+      EXPECT_EQ(e->systemCode(), EOPNOTSUPP);
     }
   }
   EXPECT_TRUE(stdfs::is_fifo(at("fifo")));
@@ -101,12 +101,9 @@ TEST_F(PosixFileStream, TimesAreSetOnlyOnAPlainFileAtTheName) {
       {at("fifo"), EOPNOTSUPP}, {"/dev/null", EOPNOTSUPP}, {at("link"), ELOOP}};
   for (const auto& [name, code] : cases) {
     SCOPED_TRACE(name);
-    try {
-      applyFileTimes(name, 0, 0);
-      ADD_FAILURE() << "times set";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.systemCode(), code);
-      EXPECT_EQ(e.message(), "Cannot open file to set times: " + name + ": " + std::strerror(code));
+    if (const auto e = support::expectThrow<FileException>([&] { applyFileTimes(name, 0, 0); })) {
+      EXPECT_EQ(e->systemCode(), code);
+      EXPECT_EQ(e->message(), "Cannot open file to set times: " + name + ": " + std::strerror(code));
     }
   }
   const FileTimes kept = readFileTimes(at("target"));

@@ -17,6 +17,7 @@
 #include "fs/times.h"
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -80,21 +81,15 @@ TEST_F(LongNames, BeyondWhatTheSystemTakesAreRefusedAsTooLong) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name.size());
     EXPECT_FALSE(pathExists(name));
-    try {
-      readWholeFile(name);
-      ADD_FAILURE() << "read";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.systemCode(), ERROR_FILENAME_EXCED_RANGE);
-      EXPECT_EQ(e.message(), "Cannot open file to read: " + name + ": " +
-                                 systemText(ERROR_FILENAME_EXCED_RANGE));
+    if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(name); })) {
+      EXPECT_EQ(e->systemCode(), ERROR_FILENAME_EXCED_RANGE);
+      EXPECT_EQ(e->message(), "Cannot open file to read: " + name + ": " +
+                                  systemText(ERROR_FILENAME_EXCED_RANGE));
     }
   }
   // One unit less is asked of the system, which finds nothing there.
-  try {
-    readWholeFile(longest);
-    ADD_FAILURE() << "read";
-  } catch (const FileException& e) {
-    EXPECT_NE(e.systemCode(), ERROR_FILENAME_EXCED_RANGE);
+  if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(longest); })) {
+    EXPECT_NE(e->systemCode(), ERROR_FILENAME_EXCED_RANGE);
   }
 }
 
@@ -103,13 +98,10 @@ using ShareModes = FsTest;
 TEST_F(ShareModes, ReadWholeFileRaisesWhileAnotherHandleWrites) {
   writeFile(at("busy.txt"), "held");
   File writer(at("busy.txt"), FileMode::CreateOrTruncate);
-  try {
-    readWholeFile(at("busy.txt"));
-    ADD_FAILURE() << "read";
-  } catch (const FileException& e) {
-    EXPECT_EQ(e.systemCode(), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(e.message(), "Cannot open file to read: " + at("busy.txt") + ": " +
-                               systemText(ERROR_SHARING_VIOLATION));
+  if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(at("busy.txt")); })) {
+    EXPECT_EQ(e->systemCode(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(e->message(), "Cannot open file to read: " + at("busy.txt") + ": " +
+                                systemText(ERROR_SHARING_VIOLATION));
   }
   writer.close();
   EXPECT_EQ(readWholeFile(at("busy.txt")), "");
@@ -130,13 +122,11 @@ TEST_F(ShareModes, ApplyFileTimesFailsWhileAnotherHandleHoldsTheFile) {
   for (FileMode mode : {FileMode::ReadExisting, FileMode::CreateOrTruncate}) {
     File holder(at("held.dat"), mode);
     const FileTimes before = readFileTimes(at("held.dat"));
-    try {
-      applyFileTimes(at("held.dat"), 0, 0);
-      ADD_FAILURE() << "times set";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.systemCode(), ERROR_SHARING_VIOLATION);
-      EXPECT_EQ(e.message(), "Cannot open file to set times: " + at("held.dat") + ": " +
-                                 systemText(ERROR_SHARING_VIOLATION));
+    if (const auto e =
+            support::expectThrow<FileException>([&] { applyFileTimes(at("held.dat"), 0, 0); })) {
+      EXPECT_EQ(e->systemCode(), ERROR_SHARING_VIOLATION);
+      EXPECT_EQ(e->message(), "Cannot open file to set times: " + at("held.dat") + ": " +
+                                  systemText(ERROR_SHARING_VIOLATION));
     }
     const FileTimes after = readFileTimes(at("held.dat"));
     EXPECT_EQ(after.lastAccessTime, before.lastAccessTime);
@@ -226,13 +216,10 @@ TEST_F(Devices, NamesOfDevicesAreRefusedBeforeAnyOpen) {
       SCOPED_TRACE(name);
       EXPECT_THROW(File(name, FileMode::CreateOrTruncate), OpenException);
       EXPECT_THROW(File(name, FileMode::ReadExisting), OpenException);
-      try {
-        readWholeFile(name);
-        ADD_FAILURE() << "read";
-      } catch (const FileException& e) {
-        EXPECT_EQ(e.systemCode(), ERROR_NOT_SUPPORTED);
-        EXPECT_EQ(e.message(), "Cannot open file to read: " + name + ": " +
-                                   systemText(ERROR_NOT_SUPPORTED));
+      if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(name); })) {
+        EXPECT_EQ(e->systemCode(), ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(e->message(), "Cannot open file to read: " + name + ": " +
+                                    systemText(ERROR_NOT_SUPPORTED));
       }
     }
   }
