@@ -99,7 +99,8 @@ TEST_F(PosixFileStream, TimesAreSetOnlyOnAPlainFileAtTheName) {
   stdfs::create_symlink(at("target"), at("link"));
   const std::vector<std::pair<std::string, int>> cases = {
       {at("fifo"), EOPNOTSUPP}, {"/dev/null", EOPNOTSUPP}, {at("link"), ELOOP}};
-  for (const auto& [name, code] : cases) {
+  for (const auto& [refused, code] : cases) {
+    const std::string& name = refused;  // clang before 16 captures no structured binding
     SCOPED_TRACE(name);
     if (const auto e = support::expectThrow<FileException>([&] { applyFileTimes(name, 0, 0); })) {
       EXPECT_EQ(e->systemCode(), code);
