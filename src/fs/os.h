@@ -39,6 +39,9 @@ enum class Disposition {
 enum class Flags {
   None,            // no flags, no attributes
   SequentialScan,  // a plain file, read once from start to end
+  // Read without moving the last-access time; when the system moves it all
+  // the same, close() puts it back.
+  KeepAccessTime,
 };
 
 // The step of setting a file's times that failed.

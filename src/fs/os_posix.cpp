@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,42 @@ int openFlags(Access access, Disposition disposition) {
   return flags;
 }
 
+// Descriptors read without moving the last-access time, with that time as
+// it was at the open. O_NOATIME is allowed only to the file's owner (or with
+// CAP_FOWNER), and some file systems ignore it, so close() compares and puts
+// the time back when it moved all the same.
+std::map<int, struct timespec>& accessTimesToKeep() {
+  static std::map<int, struct timespec> kept;
+  return kept;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Best effort: a reader who may not set the time (not the owner) cannot put
+// it back either, and the caller can tell by reading the times again.
+void restoreAccessTime(int fd) {
+  auto& kept = accessTimesToKeep();
+  const auto found = kept.find(fd);
+  if (found == kept.end()) return;
+  const struct timespec before = found->second;
+  kept.erase(found);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || sameTime(status.st_atim, before)) return;
+  struct timespec times[2] = {before, {}};
+  times[1].tv_nsec = UTIME_OMIT;
+  ::futimens(fd, times);
+}
+
+int openDescriptor(const std::string& path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // Why an entry is no plain file to read, write or set the times of (a
 // folder opens for reading on POSIX, and a FIFO or a device is no file to
 // convert or to write); 0 for a plain file.
@@ -57,15 +94,14 @@ int plainFileRefusal(const struct stat& status) {
   return 0;
 }
 
-// Only plain files are opened, as on Windows. A plain file's descriptor
-// blocks again for its reads and writes. O_NONBLOCK is the only file status
-// flag openFlags sets, so setting none clears it without asking for the
-// flags first. 0, or the error.
-int checkPlainFile(int fd) {
-  struct stat status {};
+// Only plain files are opened, as on Windows; `status` is the file's. A plain
+// file's descriptor blocks again for its reads and writes: its file status
+// flags become `kept` (O_NOATIME or none), which clears O_NONBLOCK without
+// asking for the flags first. 0, or the error.
+int checkPlainFile(int fd, struct stat& status, int kept) {
   if (::fstat(fd, &status) != 0) return errno;
   if (const int refusal = plainFileRefusal(status); refusal != 0) return refusal;
-  if (::fcntl(fd, F_SETFL, 0) != 0) return errno;
+  if (::fcntl(fd, F_SETFL, kept) != 0) return errno;
   return 0;
 }
 
@@ -147,20 +183,27 @@ void forceAnsiCalls(bool) {}
 Handle open(std::string_view name, Access access, Share, Disposition disposition,
             Flags flags) {
   const std::string path = systemName(name);
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), openFlags(access, disposition), 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int plainFlags = openFlags(access, disposition);
+  const bool keepAccessTime = flags == Flags::KeepAccessTime;
+  int noAccessTime = keepAccessTime ? O_NOATIME : 0;
+  int fd = openDescriptor(path, plainFlags | noAccessTime);
+  // Refused to a reader who does not own the file: read it the plain way.
+  if (fd < 0 && keepAccessTime && errno == EPERM) {
+    noAccessTime = 0;
+    fd = openDescriptor(path, plainFlags);
+  }
   if (fd < 0) {
     recordErrno();
     return kNoHandle;
   }
-  if (const int refusal = checkPlainFile(fd); refusal != 0) {
+  struct stat status {};
+  if (const int refusal = checkPlainFile(fd, status, noAccessTime); refusal != 0) {
     ::close(fd);
     recordError(refusal);
     return kNoHandle;
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (keepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
   return fd;
 }
 
@@ -215,6 +258,7 @@ std::int64_t size(Handle handle) {
 }
 
 bool close(Handle handle) {
+  restoreAccessTime(descriptor(handle));
   // Not retried on EINTR: Linux has released the descriptor by then.
   if (::close(descriptor(handle)) != 0) {
     recordErrno();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -170,6 +171,41 @@ HANDLE createFile(std::string_view name, DWORD rights, DWORD sharing, DWORD crea
       });
 }
 
+// Handles read without moving the last-access time, with that time as it was
+// at the open. A last-access time of 0xFFFFFFFF/0xFFFFFFFF given to
+// SetFileTime tells the system not to move it for the handle's reads; not
+// every system honours it (Wine moves the time all the same), so close()
+// compares and puts the time back when it moved.
+std::map<HANDLE, FILETIME>& accessTimesToKeep() {
+  static std::map<HANDLE, FILETIME> kept;
+  return kept;
+}
+
+// Needs FILE_WRITE_ATTRIBUTES on the handle; without it the reads may move
+// the time, and nothing can put it back.
+void keepAccessTime(HANDLE handle) {
+  FILETIME keep;
+  keep.dwLowDateTime = 0xFFFFFFFFu;
+  keep.dwHighDateTime = 0xFFFFFFFFu;
+  ::SetFileTime(handle, nullptr, &keep, nullptr);
+  FILETIME lastAccess;
+  if (::GetFileTime(handle, nullptr, &lastAccess, nullptr)) accessTimesToKeep()[handle] = lastAccess;
+}
+
+void restoreAccessTime(HANDLE handle) {
+  auto& kept = accessTimesToKeep();
+  const auto found = kept.find(handle);
+  if (found == kept.end()) return;
+  FILETIME before = found->second;
+  kept.erase(found);
+  FILETIME now;
+  if (!::GetFileTime(handle, nullptr, &now, nullptr)) return;
+  if (now.dwLowDateTime == before.dwLowDateTime && now.dwHighDateTime == before.dwHighDateTime) {
+    return;
+  }
+  ::SetFileTime(handle, nullptr, &before, nullptr);
+}
+
 std::uint64_t ticks(const FILETIME& time) {
   return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
@@ -236,8 +272,17 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   const DWORD sharing = shareMode(share);
   const DWORD creation = creationDisposition(disposition);
   const DWORD attributes = flagsAndAttributes(flags);
-  const HANDLE handle = createFile(name, rights, sharing, creation, attributes);
+  const bool keepAccess = flags == Flags::KeepAccessTime;
+  HANDLE handle = createFile(name, keepAccess ? rights | FILE_WRITE_ATTRIBUTES : rights, sharing,
+                             creation, attributes);
+  // A reader who may not change the file's attributes still reads it.
+  if (handle == INVALID_HANDLE_VALUE && keepAccess && recordedError == ERROR_ACCESS_DENIED) {
+    handle = createFile(name, rights, sharing, creation, attributes);
+  }
   if (handle == INVALID_HANDLE_VALUE) return kNoHandle;
+  // The last-access time to keep is taken before GetFileType, which under
+  // Wine reads the file (see below).
+  if (keepAccess) keepAccessTime(handle);
   // What opened may still be no disk file: a device reached by a name the
   // rule does not know, or a pipe. It is closed before a byte moves.
   //
@@ -245,10 +290,12 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   // for Wine's device placeholder), which moves the file's last-access time
   // as a read does. So it is asked only of the handles that read or write
   // bytes, and the times stay exact: a record's times are read before it is
-  // opened, and a converted file's are set after it is written and closed,
+  // opened, a converted file's are set after it is written and closed,
   // through a handle of setTimes that is not asked (a last-access time left
-  // as it is would otherwise have moved).
+  // as it is would otherwise have moved), and a file read keeping its
+  // last-access time gets the time back when it is closed.
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    accessTimesToKeep().erase(handle);
     ::CloseHandle(handle);
     recordedError = ERROR_NOT_SUPPORTED;
     return kNoHandle;
@@ -312,6 +359,7 @@ std::int64_t size(Handle handle) {
 }
 
 bool close(Handle handle) {
+  restoreAccessTime(systemHandle(handle));
   if (!::CloseHandle(systemHandle(handle))) {
     recordLastError();
     return false;
