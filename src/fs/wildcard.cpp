@@ -2,19 +2,15 @@
 
 #include <cstddef>
 
+#include "common/utf8.h"
+
 namespace rak::fs {
 
 namespace {
 
-// The length of the character that begins `text`: a byte and the
-// continuation bytes that follow it.
-std::size_t characterLength(std::string_view text) {
-  std::size_t length = 1;
-  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    ++length;
-  }
-  return length;
-}
+// The length of the character that begins `text`; a byte that begins no
+// valid sequence is a character of its own.
+std::size_t characterLength(std::string_view text) { return utf8::decode(text).length; }
 
 }  // namespace
 
