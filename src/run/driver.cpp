@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/failure.h"
 #include "fs/file.h"
@@ -94,11 +93,15 @@ namespace {
 void runPhases(ConsoleStream& console, Progress& progress) {
   const RunSettings settings = loadSettings();
   ensureOutputFolder(settings, console);
-  const std::string targetList = fs::readWholeFile(kTargetListFile);
-  const std::vector<std::string> paths = recordPaths(targetList, settings.recordBase);
-  progress.recordsListed = paths.size();
+  const std::string targetText = fs::readWholeFile(kTargetListFile);
+  const TargetList targets = makeTargetList(targetText);
+  progress.recordsListed = targets.recordCount;
   ErrorLog log;
-  for (const std::string& path : paths) {
+  std::size_t position = 0;
+  while (const std::optional<std::string_view> line = nextTargetLine(targets.text, position)) {
+    // Joined only now: a list of many lines below a long rakbase would
+    // otherwise hold every long path at once.
+    const std::string path = fs::joinPath(settings.recordBase, *line);
     showRecordStarting(progress, path);
     countRecord(progress, convertRecord(path, settings, log));
   }
