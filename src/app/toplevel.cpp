@@ -6,7 +6,9 @@
 #include <memory>
 #include <typeinfo>
 
+#include "app/interrupts.h"
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "run/console.h"
 #include "run/progress.h"
 
@@ -47,6 +49,8 @@ int runReportingFailures(const std::function<void()>& run) {
   try {
     run();
     return 0;
+  } catch (const RunInterrupted&) {
+    endAsInterrupted();
   } catch (...) {
     std::string text;
     try {

@@ -26,6 +26,7 @@ std::string failureText(std::exception_ptr failure);
 void writeFailureReport(run::DeviceHandle device, std::string_view text) noexcept;
 
 // Runs `run`; 0 when it returns, 1 after reporting a failure that left it.
+// A RunInterrupted that leaves it ends the process (endAsInterrupted).
 int runReportingFailures(const std::function<void()>& run);
 
 // What the fault handler does once it knows the fault's text: the report on

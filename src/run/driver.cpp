@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "fs/file.h"
 #include "fs/path.h"
 #include "fs/times.h"
@@ -80,6 +81,10 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStre
   }
   const std::size_t written = file->write(log.text);
   file->close();
+  if (interruptRequested()) {  // the log of an interrupted run is not written
+    removeIncompleteFile(logPath);
+    throw RunInterrupted{};
+  }
   if (written != log.text.size()) {
     tell(console, "LOG File Write Error: " + logPath + "\r\n\n");
     removeIncompleteFile(logPath);
@@ -99,12 +104,14 @@ void runPhases(ConsoleStream& console, Progress& progress) {
   ErrorLog log;
   std::size_t position = 0;
   while (const std::optional<std::string_view> line = nextTargetLine(targets.text, position)) {
+    stopIfInterrupted();
     // Joined only now: a list of many lines below a long rakbase would
     // otherwise hold every long path at once.
     const std::string path = fs::joinPath(settings.recordBase, *line);
     showRecordStarting(progress, path);
     countRecord(progress, convertRecord(path, settings, log));
   }
+  stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);
   showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");
 }

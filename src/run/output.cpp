@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "fs/file.h"
 #include "fs/path.h"
 #include "patterns/regexp.h"
@@ -53,6 +54,7 @@ void removeIncompleteFile(std::string_view path) {
 
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                                  const fs::FileTimes& recordTimes, ErrorLog& log) {
+  stopIfInterrupted();  // nothing is made after an interrupt
   std::optional<fs::File> file;
   try {
     file.emplace(path, fs::FileMode::CreateOrTruncate);
@@ -62,6 +64,12 @@ RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
   }
   const std::size_t written = file->write(body);
   file->close();
+  // Whole or not, a file without the record's times would pass for a
+  // good conversion later: an interrupt now takes it away again.
+  if (interruptRequested()) {
+    removeIncompleteFile(path);
+    throw RunInterrupted{};
+  }
   if (written != body.size()) {
     logOutputWriteError(log, path);
     removeIncompleteFile(path);

@@ -1,7 +1,11 @@
 // Hostile settings and a failing file system, on any platform: an output
 // folder that is a file, names longer than the system holds, folder names
 // nested a hundred thousand deep, a log whose write comes up short, reads
-// that fail part-way, and an output folder that is the cache folder itself.
+// that fail part-way, an output folder that is the cache folder itself, and
+// an interrupt while a big body is written.
+#include <algorithm>
+#include <fstream>
+
 #include "harness.h"
 
 namespace rak::e2e {
@@ -117,6 +121,80 @@ const std::vector<RunCase> kHardeningCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hardening, Conversion, testing::ValuesIn(kHardeningCases), caseName);
+
+// ---- an interrupt while a big body is written
+
+namespace fs = std::filesystem;
+
+// Long enough to write that the interrupt comes in the middle of it.
+constexpr std::uintmax_t kBigRecordSize = std::uintmax_t{512} << 20;
+const std::string kBigHeader = kType + kModified + "URL=http://img.example/pics/big.bin\r\n" + kReferer;
+const std::string kBigName = "site.example_dir_big.bin";
+
+void writeFile(const fs::path& where, std::string_view bytes) {
+  fs::create_directories(where.parent_path());
+  std::ofstream out(where, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << where;
+}
+
+MilliTimes inMillis(NanoTimes times) { return {times.lastAccess / 1'000'000, times.lastWrite / 1'000'000}; }
+
+class Interrupted : public testing::TestWithParam<Interrupt> {};
+
+// The list: a record that is converted (and warned about, so that the log
+// has a line), the big one, whose body is mostly a hole, and one the run
+// never reaches. What stays is the first converted file with its times:
+// no part of the big body, no log, nothing on standard output. Should the
+// interrupt come only once the big file is whole and has its times, that
+// file stays too, complete.
+TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
+  const Interrupt& interrupt = GetParam();
+  const fs::path root = makeFreshFolder();
+  const fs::path work = root / "work";
+  writeFile(work / "setting.txt", "rakbase=cache\r\n");
+  writeFile(work / "target.txt", "a.dat\r\nbig.dat\r\nb.dat\r\n");
+  writeFile(work / "cache" / "a.dat", kUndated);
+  writeFile(work / "cache" / "b.dat", kRecordB);
+  writeFile(work / "cache" / "big.dat", record(kBigHeader + "big body "));
+  fs::resize_file(work / "cache" / "big.dat", kBigRecordSize);
+  const NanoTimes timesA{1'600'000'000'123'456'789, 1'500'000'000'987'654'321};
+  const NanoTimes timesBig{1'400'000'000'000'000'000, 1'300'000'000'000'000'000};
+  setFileTimes(work / "cache" / "a.dat", timesA);
+  setFileTimes(work / "cache" / "big.dat", timesBig);
+
+  const ProcessRun run{.program = programUnderTest(), .arguments = {}, .workFolder = work,
+                       .stdoutFile = root / "stdout",
+                       .stderrFile = root / "stderr", .limits = {.secondsLimit = 120}, .stdoutTo = StandardOutput::File};
+  const fs::path big = work / "out" / kBigName;
+  const std::optional<int> status = runInterruptedWhileWriting(run, big, interrupt);
+  if (!status) {
+    fs::remove_all(root);
+    GTEST_SKIP() << "the interrupt cannot be sent here (Wine without a real console refuses "
+                    "console events), or the run ended before the big file got a byte";
+  }
+  EXPECT_EQ(*status, interrupt.endStatus);
+  EXPECT_EQ(readBytes(root / "stdout"), "");
+  EXPECT_EQ(readBytes(root / "stderr"), "");
+
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(work / "out")) made.push_back(pathBytes(entry.path().filename()));
+  std::sort(made.begin(), made.end());
+  if (fs::exists(big)) {
+    EXPECT_EQ(made, (std::vector<std::string>{kName, kBigName}));
+    EXPECT_EQ(fs::file_size(big), kBigRecordSize - 4 - kBigHeader.size());
+    EXPECT_EQ(readFileTimes(big), inMillis(timesBig));
+  } else {
+    EXPECT_EQ(made, (std::vector<std::string>{kName}));
+  }
+  // Times before contents: reading a file may move its last-access time.
+  EXPECT_EQ(readFileTimes(work / "out" / kName), inMillis(timesA));
+  EXPECT_EQ(readBytes(work / "out" / kName), kBodyA);
+  fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, Interrupted, testing::ValuesIn(platformInterrupts()),
+                         [](const testing::TestParamInfo<Interrupt>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace rak::e2e

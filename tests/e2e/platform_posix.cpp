@@ -75,6 +75,16 @@ int openStandardOutput(const ProcessRun& run, ChildStreams streams, int pipeWrit
       chdir(run.workFolder.c_str()) != 0) {
     _exit(126);
   }
+  // As a shell starts a program in the foreground, whatever the suite was
+  // started under (nohup, a background job): the converter itself must
+  // catch the interrupts.
+  sigset_t unblocked{};
+  sigemptyset(&unblocked);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    signal(signalNumber, SIG_DFL);
+    sigaddset(&unblocked, signalNumber);
+  }
+  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
   if (run.limits.fileSizeLimit) {
     // Ignored, the signal lets the write that crosses the limit come up short.
     signal(SIGXFSZ, SIG_IGN);
@@ -321,6 +331,27 @@ std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned s
   close(master);
   captured.status = waitForProcess(child);
   return captured;
+}
+
+std::vector<Interrupt> platformInterrupts() {
+  return {{"SIGINT", SIGINT, 128 + SIGINT}, {"SIGTERM", SIGTERM, 128 + SIGTERM},
+          {"SIGHUP", SIGHUP, 128 + SIGHUP}};
+}
+
+std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt) {
+  const pid_t child = startProcess(run, {});
+  if (child < 0) return std::nullopt;
+  for (;;) {
+    struct stat info {};
+    if (stat(watched.c_str(), &info) == 0 && info.st_size > 0) break;
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return std::nullopt;
+    usleep(100);
+  }
+  kill(child, interrupt.code);
+  return waitForProcess(child);
 }
 
 }  // namespace rak::e2e

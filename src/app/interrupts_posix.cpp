@@ -1,0 +1,53 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include "app/interrupts.h"
+#include "common/interrupt.h"
+#include "run/console.h"
+#include "run/progress.h"
+
+namespace rak::app {
+
+namespace {
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onInterruptSignal(int signalNumber) { requestInterrupt(signalNumber); }
+
+// No SA_RESTART: a call that blocks (a write to a slow device, a full pipe)
+// returns early, so the run sees the request at once rather than when the
+// call would have ended by itself.
+void catchUnlessIgnored(int signalNumber) {
+  struct sigaction previous{};
+  if (::sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  struct sigaction action{};
+  action.sa_handler = onInterruptSignal;
+  action.sa_flags = 0;
+  sigemptyset(&action.sa_mask);
+  for (int other : kInterruptSignals) sigaddset(&action.sa_mask, other);
+  ::sigaction(signalNumber, &action, nullptr);
+}
+
+}  // namespace
+
+void installInterruptHandlers() {
+  for (int signalNumber : kInterruptSignals) catchUnlessIgnored(signalNumber);
+}
+
+void endAsInterrupted() noexcept {
+  run::clearProgressLine();
+  if (run::ConsoleStream* console = run::openedStandardConsole()) {
+    run::consoleFlushQuietly(*console);
+  }
+  const int signalNumber = interruptCause();
+  // The same signal again, now with the action it has by default.
+  ::signal(signalNumber, SIG_DFL);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signalNumber);
+  ::_exit(128 + signalNumber);  // not reached: each of them ends the process
+}
+
+}  // namespace rak::app
