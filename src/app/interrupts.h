@@ -12,8 +12,10 @@
 
 namespace rak::app {
 
-// Called once, at the start of the process. A signal ignored when the
-// process started (nohup, a background job) stays ignored.
+// Called once, at the start of the process. On POSIX it also ignores
+// SIGXFSZ, so that a write past the file-size limit comes back short (EFBIG)
+// and is handled like a full disk instead of ending the process. A signal
+// ignored when the process started (nohup, a background job) stays ignored.
 void installInterruptHandlers();
 
 // Ends the process after an interrupt: the progress line cleared, what the

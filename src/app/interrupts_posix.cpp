@@ -31,6 +31,9 @@ void catchUnlessIgnored(int signalNumber) {
 }  // namespace
 
 void installInterruptHandlers() {
+  // As SIGPIPE is: a write past the file-size limit then comes back short
+  // (EFBIG), and the run handles it like a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
   for (int signalNumber : kInterruptSignals) catchUnlessIgnored(signalNumber);
 }
 

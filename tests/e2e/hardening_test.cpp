@@ -1,8 +1,8 @@
 // Hostile settings and a failing file system, on any platform: an output
 // folder that is a file, names longer than the system holds, folder names
 // nested a hundred thousand deep, a log whose write comes up short, reads
-// that fail part-way, an output folder that is the cache folder itself, and
-// an interrupt while a big body is written.
+// that fail part-way, an output folder that is the cache folder itself, a
+// file-size limit, and an interrupt while a big body is written.
 #include <algorithm>
 #include <fstream>
 
@@ -51,6 +51,12 @@ const std::string kFourBlockRecord = fullRecord(std::string(3400, 'q'));
 const std::string kSlashUrlRecord =
     record(kType + kModified + "URL=" + std::string(20'000'000, '/') + "\r\n" + kReferer + kBodyA);
 
+// Bodies at and just past a file-size limit of 100 bytes.
+const std::string kBodyAtLimit(100, 'f');
+const std::string kBodyPastLimit(101, 'g');
+const std::string kPastLimitRecord =
+    record(kType + kModified + "URL=http://img.example/pics/c.png\r\n" + kReferer + kBodyPastLimit);
+
 const std::vector<RunCase> kHardeningCases = {
     // "conv\" names a file: it does not exist as a folder, and making it finds
     // the file there. Every output name and the log are below a file.
@@ -77,6 +83,19 @@ const std::vector<RunCase> kHardeningCases = {
         .made = {converted("out/" + kName, kBodyA, "cache/c.dat")},
         .stdoutBytes = logWriteMessage(".\\out\\errorlog.txt"),
         .limits = {.fileSizeLimit = 64},
+        .needs = {Need::FileSizeLimit},
+    },
+    // A write past the process's file-size limit comes up short instead of
+    // ending the process: the partial file goes, the run goes on. A body of
+    // exactly the limit fits.
+    RunCase{
+        .name = "FileSizeLimitPartWayThroughTheList",
+        .given = twoRecordCache("a.dat\r\nc.dat\r\nb.dat\r\n", fullRecord(kBodyAtLimit),
+                                {file("cache/c.dat", kPastLimitRecord)}),
+        .made = {converted("out/" + kName, kBodyAtLimit, "cache/a.dat"),
+                 converted("out/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("out/errorlog.txt", outputWriteError(".\\out\\site.example_dir_c.png"))},
+        .limits = {.fileSizeLimit = 100},
         .needs = {Need::FileSizeLimit},
     },
     // A read that fails is no end of the file: the record is skipped whole,

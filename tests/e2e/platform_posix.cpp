@@ -76,18 +76,16 @@ int openStandardOutput(const ProcessRun& run, ChildStreams streams, int pipeWrit
     _exit(126);
   }
   // As a shell starts a program in the foreground, whatever the suite was
-  // started under (nohup, a background job): the converter itself must
-  // catch the interrupts.
+  // started under (nohup, a background job): the converter itself must ignore
+  // SIGXFSZ and catch the interrupts.
   sigset_t unblocked{};
   sigemptyset(&unblocked);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
     signal(signalNumber, SIG_DFL);
     sigaddset(&unblocked, signalNumber);
   }
   sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
   if (run.limits.fileSizeLimit) {
-    // Ignored, the signal lets the write that crosses the limit come up short.
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     limit.rlim_cur = *run.limits.fileSizeLimit;
     limit.rlim_max = *run.limits.fileSizeLimit;
