@@ -5,6 +5,7 @@
 // file-size limit, and an interrupt while a big body is written.
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 
 #include "harness.h"
 
@@ -140,6 +141,43 @@ const std::vector<RunCase> kHardeningCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hardening, Conversion, testing::ValuesIn(kHardeningCases), caseName);
+
+// ---- a long target list below a long rakbase
+
+// 250,000 lines below a 4 KB rakbase make a gigabyte of joined paths; each
+// path is joined only when its line is reached, so the run holds the list's
+// text and little more. The first record is missing, which ends the run
+// right after the list has been read. A started process counts the memory
+// of the suite it was forked from as its own, so the figure that tells is
+// the difference to the same run with a list of one line.
+std::optional<MeasuredRun> runWithList(std::size_t lines) {
+  namespace fs = std::filesystem;
+  const fs::path root = makeFreshFolder();
+  const fs::path work = root / "work";
+  fs::create_directories(work);
+  std::string list;
+  for (std::size_t line = 0; line < lines; ++line) list.append("r").append(std::to_string(line)).append(".dat\r\n");
+  std::ofstream(work / "setting.txt", std::ios::binary) << "rakbase=" << std::string(4096, 'x') << "\r\n";
+  std::ofstream(work / "target.txt", std::ios::binary) << list;
+  const ProcessRun run{.program = programUnderTest(), .arguments = {}, .workFolder = work,
+                       .stdoutFile = root / "stdout", .stderrFile = root / "stderr",
+                       .limits = {.secondsLimit = 120}, .stdoutTo = StandardOutput::File};
+  std::optional<MeasuredRun> measured = runProcessMeasured(run);
+  fs::remove_all(root);
+  return measured;
+}
+
+TEST(LongTargetList, TakesNoMemoryForThePathsAhead) {
+  const std::optional<MeasuredRun> oneLine = runWithList(1);
+  const std::optional<MeasuredRun> longList = runWithList(250'000);
+  if (!oneLine || !longList) GTEST_SKIP() << "the platform does not tell a process's peak memory";
+  EXPECT_EQ(oneLine->status, 1);
+  EXPECT_EQ(longList->status, 1);
+  // The list's text is about 3 MiB; every path joined would be 1 GiB.
+  EXPECT_LT(longList->peakKiB, oneLine->peakKiB + 64 * 1024);
+  std::cout << "peak memory: " << longList->peakKiB << " KiB with 250,000 lines, " << oneLine->peakKiB
+            << " KiB with one\n";
+}
 
 // ---- an interrupt while a big body is written
 

@@ -123,6 +123,14 @@ std::optional<CapturedRun> runWithStandardErrorOnPipe(const ProcessRun& run);
 std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned short columns,
                                                bool outputToo);
 
+// Runs the program to its end; the most memory it held at once, in KiB,
+// with its exit status. nullopt where the platform cannot tell.
+struct MeasuredRun {
+  int status = -1;
+  std::uint64_t peakKiB = 0;
+};
+std::optional<MeasuredRun> runProcessMeasured(const ProcessRun& run);
+
 // ---- interrupts
 
 // One way this platform asks a program to stop, and the exit status (as

@@ -331,6 +331,21 @@ std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned s
   return captured;
 }
 
+std::optional<MeasuredRun> runProcessMeasured(const ProcessRun& run) {
+  const pid_t child = startProcess(run, {});
+  if (child < 0) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  MeasuredRun measured;
+  measured.peakKiB = static_cast<std::uint64_t>(usage.ru_maxrss);  // KiB on Linux
+  if (WIFEXITED(status)) measured.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) measured.status = 128 + WTERMSIG(status);
+  return measured;
+}
+
 std::vector<Interrupt> platformInterrupts() {
   return {{"SIGINT", SIGINT, 128 + SIGINT}, {"SIGTERM", SIGTERM, 128 + SIGTERM},
           {"SIGHUP", SIGHUP, 128 + SIGHUP}};

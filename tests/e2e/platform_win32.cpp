@@ -303,6 +303,8 @@ bool canFailReads() { return false; }
 // than a recursing climb gets from a Windows main thread's stack.
 std::size_t deepNestingLevels() { return 10'000; }
 
+std::optional<MeasuredRun> runProcessMeasured(const ProcessRun&) { return std::nullopt; }
+
 // Ctrl+C goes to every process on the console, this one too, which lets it
 // pass; Ctrl+Break goes to the converter alone, started in a group of its own.
 // A console closed under the converter cannot be made from here.
