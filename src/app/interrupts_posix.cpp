@@ -15,8 +15,8 @@ constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 extern "C" void onInterruptSignal(int signalNumber) { requestInterrupt(signalNumber); }
 
 // No SA_RESTART: a call that blocks (a write to a slow device, a full pipe)
-// returns early, so the run sees the request at once rather than when the
-// call would have ended by itself.
+// returns early, with EINTR or a short count, so a write loop sees the
+// request then rather than when the call would have ended by itself.
 void catchUnlessIgnored(int signalNumber) {
   struct sigaction previous{};
   if (::sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
