@@ -44,7 +44,8 @@ struct RecordHeader {
 
 // Reads `file` in blocks of 1000 bytes while it is not at its end. A failed
 // read ends the reading; file.readFailed() then tells that the bytes are not
-// the whole record.
+// the whole record. Raises RunInterrupted between blocks once an interrupt
+// is requested.
 RecordBytes readRecordBytes(fs::File& file);
 
 // The record text: the bytes of the record file after its four-byte prefix;
