@@ -4,7 +4,6 @@
 // that fail part-way, an output folder that is the cache folder itself, a
 // file-size limit, and an interrupt while a big body is written.
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 
 #include "harness.h"
@@ -154,11 +153,11 @@ std::optional<MeasuredRun> runWithList(std::size_t lines) {
   namespace fs = std::filesystem;
   const fs::path root = makeFreshFolder();
   const fs::path work = root / "work";
-  fs::create_directories(work);
+  support::makeFolders(work);
   std::string list;
   for (std::size_t line = 0; line < lines; ++line) list.append("r").append(std::to_string(line)).append(".dat\r\n");
-  std::ofstream(work / "setting.txt", std::ios::binary) << "rakbase=" << std::string(4096, 'x') << "\r\n";
-  std::ofstream(work / "target.txt", std::ios::binary) << list;
+  support::writeFile(work / "setting.txt", "rakbase=" + std::string(4096, 'x') + "\r\n");
+  support::writeFile(work / "target.txt", list);
   const ProcessRun run{.program = programUnderTest(), .arguments = {}, .workFolder = work,
                        .stdoutFile = root / "stdout", .stderrFile = root / "stderr",
                        .limits = {.secondsLimit = 120}, .stdoutTo = StandardOutput::File};
@@ -188,13 +187,6 @@ constexpr std::uintmax_t kBigRecordSize = std::uintmax_t{512} << 20;
 const std::string kBigHeader = kType + kModified + "URL=http://img.example/pics/big.bin\r\n" + kReferer;
 const std::string kBigName = "site.example_dir_big.bin";
 
-void writeFile(const fs::path& where, std::string_view bytes) {
-  fs::create_directories(where.parent_path());
-  std::ofstream out(where, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << where;
-}
-
 MilliTimes inMillis(NanoTimes times) { return {times.lastAccess / 1'000'000, times.lastWrite / 1'000'000}; }
 
 class Interrupted : public testing::TestWithParam<Interrupt> {};
@@ -209,16 +201,17 @@ TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
   const Interrupt& interrupt = GetParam();
   const fs::path root = makeFreshFolder();
   const fs::path work = root / "work";
-  writeFile(work / "setting.txt", "rakbase=cache\r\n");
-  writeFile(work / "target.txt", "a.dat\r\nbig.dat\r\nb.dat\r\n");
-  writeFile(work / "cache" / "a.dat", kUndated);
-  writeFile(work / "cache" / "b.dat", kRecordB);
-  writeFile(work / "cache" / "big.dat", record(kBigHeader + "big body "));
+  support::makeFolders(work / "cache");
+  support::writeFile(work / "setting.txt", "rakbase=cache\r\n");
+  support::writeFile(work / "target.txt", "a.dat\r\nbig.dat\r\nb.dat\r\n");
+  support::writeFile(work / "cache" / "a.dat", kUndated);
+  support::writeFile(work / "cache" / "b.dat", kRecordB);
+  support::writeFile(work / "cache" / "big.dat", record(kBigHeader + "big body "));
   fs::resize_file(work / "cache" / "big.dat", kBigRecordSize);
   const NanoTimes timesA{1'600'000'000'123'456'789, 1'500'000'000'987'654'321};
   const NanoTimes timesBig{1'400'000'000'000'000'000, 1'300'000'000'000'000'000};
-  setFileTimes(work / "cache" / "a.dat", timesA);
-  setFileTimes(work / "cache" / "big.dat", timesBig);
+  support::setFileTimes(work / "cache" / "a.dat", timesA);
+  support::setFileTimes(work / "cache" / "big.dat", timesBig);
 
   const ProcessRun run{.program = programUnderTest(), .arguments = {}, .workFolder = work,
                        .stdoutFile = root / "stdout",
