@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,14 +95,49 @@ int openFlags(Access access, Disposition disposition) {
   return flags;
 }
 
+// Descriptors read without moving the last-access time, with that time as
+// it was at the open. O_NOATIME is allowed only to the file's owner (or with
+// CAP_FOWNER), and some file systems ignore it, so close() compares and puts
+// the time back when it moved all the same.
+std::map<int, struct timespec>& accessTimesToKeep() {
+  static std::map<int, struct timespec> kept;
+  return kept;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Best effort: a reader who may not set the time (not the owner) cannot put
+// it back either, and the caller can tell by reading the times again.
+void restoreAccessTime(int fd) {
+  auto& kept = accessTimesToKeep();
+  const auto found = kept.find(fd);
+  if (found == kept.end()) return;
+  const struct timespec before = found->second;
+  kept.erase(found);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || sameTime(status.st_atim, before)) return;
+  struct timespec times[2] = {before, {}};
+  times[1].tv_nsec = UTIME_OMIT;
+  ::futimens(fd, times);
+}
+
+int openDescriptor(const std::string& path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // Only plain files are opened, as on Windows: a folder opens for reading on
 // POSIX, and a FIFO or a device is no file to convert or to write. A plain
 // file's descriptor blocks again for its reads and writes; one opened only to
 // set its times reads and writes nothing, so it is left as it is. O_NONBLOCK
 // is the only file status flag openFlags sets, so setting none clears it
 // without asking for the flags first. 0, or the error.
-int checkPlainFile(int fd, bool restoreBlocking) {
-  struct stat status {};
+int checkPlainFile(int fd, bool restoreBlocking, struct stat& status) {
   if (::fstat(fd, &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EOPNOTSUPP;
@@ -225,21 +261,24 @@ void forceAnsiCalls(bool) {}
 Handle open(std::string_view name, Access access, Share, Disposition disposition,
             Flags flags) {
   const std::string path = systemName(name);
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), openFlags(access, disposition), 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int plainFlags = openFlags(access, disposition);
+  const bool keepAccessTime = flags == Flags::KeepAccessTime;
+  int fd = openDescriptor(path, keepAccessTime ? plainFlags | O_NOATIME : plainFlags);
+  // Refused to a reader who does not own the file: read it the plain way.
+  if (fd < 0 && keepAccessTime && errno == EPERM) fd = openDescriptor(path, plainFlags);
   if (fd < 0) {
     recordErrno();
     return kNoHandle;
   }
   // applyFileTimes opens with Flags::Normal, only to set the times.
-  if (const int refusal = checkPlainFile(fd, flags != Flags::Normal); refusal != 0) {
+  struct stat status {};
+  if (const int refusal = checkPlainFile(fd, flags != Flags::Normal, status); refusal != 0) {
     ::close(fd);
     recordError(refusal);
     return kNoHandle;
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (keepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
   return fd;
 }
 
@@ -300,6 +339,7 @@ std::int64_t size(Handle handle) {
 }
 
 bool close(Handle handle) {
+  restoreAccessTime(descriptor(handle));
   // Not retried on EINTR: Linux has released the descriptor by then.
   if (::close(descriptor(handle)) != 0) {
     recordErrno();
