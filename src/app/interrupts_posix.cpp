@@ -3,8 +3,8 @@
 
 #include "app/interrupts.h"
 #include "common/interrupt.h"
-#include "run/console.h"
-#include "run/progress.h"
+#include "console/line.h"
+#include "console/stream.h"
 
 namespace rak::app {
 
@@ -38,9 +38,9 @@ void installInterruptHandlers() {
 }
 
 void endAsInterrupted() noexcept {
-  run::clearProgressLine();
-  if (run::ConsoleStream* console = run::openedStandardConsole()) {
-    run::consoleFlushQuietly(*console);
+  console::releaseTerminal();  // no progress line, the console's own mode
+  if (console::ConsoleStream* stream = console::openedStandardConsole()) {
+    console::consoleFlushQuietly(*stream);
   }
   const int signalNumber = interruptCause();
   // The same signal again, now with the action it has by default.

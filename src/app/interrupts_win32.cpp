@@ -3,8 +3,8 @@
 
 #include "app/interrupts.h"
 #include "common/interrupt.h"
-#include "run/console.h"
-#include "run/progress.h"
+#include "console/line.h"
+#include "console/stream.h"
 
 namespace rak::app {
 
@@ -35,9 +35,9 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 void installInterruptHandlers() { ::SetConsoleCtrlHandler(onConsoleControl, TRUE); }
 
 void endAsInterrupted() noexcept {
-  run::clearProgressLine();
-  if (run::ConsoleStream* console = run::openedStandardConsole()) {
-    run::consoleFlushQuietly(*console);
+  console::releaseTerminal();  // no progress line, the console's own mode
+  if (console::ConsoleStream* stream = console::openedStandardConsole()) {
+    console::consoleFlushQuietly(*stream);
   }
   // As the system's own handling of Ctrl+C ends a process.
   ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));

@@ -3,10 +3,10 @@
 #include "app/interrupts.h"
 #include "app/toplevel.h"
 #include "common/interrupt.h"
+#include "console/handles.h"
+#include "console/stream.h"
 #include "fs/path.h"
-#include "run/console.h"
 #include "run/driver.h"
-#include "run/terminal.h"
 
 int main() {
   rak::app::installFaultHandler();
@@ -14,7 +14,8 @@ int main() {
   const int status = rak::app::runReportingFailures([] {
     rak::fs::startFileServices();
     // Progress and a summary only for a person at a terminal.
-    rak::run::runConversion(rak::run::standardConsole(), rak::run::standardErrorIsTerminal());
+    rak::run::runConversion(rak::console::standardConsole(),
+                            rak::console::standardErrorIsTerminal());
   });
   // An interrupt after the run's last safe point still ends the process as
   // an interrupted one: whoever sent it learns that it was obeyed.

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/stream.h"
 #include "fs/file.h"
 #include "fs/file_times.h"
-#include "run/console.h"
 #include "run/error_log.h"
 #include "run/examine.h"
 #include "run/outcome.h"
@@ -23,7 +23,7 @@ inline constexpr std::string_view kErrorLogName = "errorlog.txt";
 // Creates the output folder when nothing of that name exists; a failure only
 // prints "Exception occured at mkdirRecurse" (later file creations in a
 // missing folder are logged one by one).
-void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console);
+void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& console);
 
 // A record as the run has it once it is read and examined, before anything
 // is written: its times, how it ends so far (Converted: it is to be
@@ -56,15 +56,16 @@ std::string errorLogPath(const RunSettings& settings);
 // Writes the log to "errorlog.txt" in the output folder when it is not empty;
 // a log that cannot be created or written is told on the console. True when
 // the file now holds the whole log.
-bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console);
+bool writeErrorLog(const ErrorLog& log, const RunSettings& settings,
+                   console::ConsoleStream& console);
 
 // The whole run, in the current folder, with console messages on `console`;
 // with `showProgress`, a progress line and a closing summary on standard
 // error (for a person at a terminal). Once an interrupt is requested it stops
 // at the next safe point (before a record and each block of it read, before
 // and after a converted file's write, before and after the log's) and raises
-// RunInterrupted, with
-// the file it was writing removed and the progress line cleared.
-void runConversion(ConsoleStream& console, bool showProgress = false);
+// RunInterrupted, with the file it was writing removed and the progress line
+// cleared.
+void runConversion(console::ConsoleStream& console, bool showProgress = false);
 
 }  // namespace rak::run
