@@ -4,6 +4,7 @@
 // that fail part-way, an output folder that is the cache folder itself, a
 // file-size limit, and an interrupt while a big body is written.
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include "harness.h"
@@ -155,7 +156,9 @@ std::optional<MeasuredRun> runWithList(std::size_t lines) {
   const fs::path work = root / "work";
   support::makeFolders(work);
   std::string list;
-  for (std::size_t line = 0; line < lines; ++line) list.append("r").append(std::to_string(line)).append(".dat\r\n");
+  for (std::size_t line = 0; line < lines; ++line) {
+    list.append("r").append(std::to_string(line)).append(".dat\r\n");
+  }
   support::writeFile(work / "setting.txt", "rakbase=" + std::string(4096, 'x') + "\r\n");
   support::writeFile(work / "target.txt", list);
   const ProcessRun run{.program = programUnderTest(), .arguments = {}, .workFolder = work,
@@ -215,20 +218,26 @@ TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
 
   const ProcessRun run{.program = programUnderTest(), .arguments = {}, .workFolder = work,
                        .stdoutFile = root / "stdout",
-                       .stderrFile = root / "stderr", .limits = {.secondsLimit = 120}, .stdoutTo = StandardOutput::File};
+                       .stderrFile = root / "stderr", .limits = {.secondsLimit = 120},
+                       .stdoutTo = StandardOutput::File};
   const fs::path big = work / "out" / kBigName;
   const std::optional<int> status = runInterruptedWhileWriting(run, big, interrupt);
   if (!status) {
     fs::remove_all(root);
-    GTEST_SKIP() << "the interrupt cannot be sent here (Wine without a real console refuses "
-                    "console events), or the run ended before the big file got a byte";
+    // Set where the case runs on a terminal, so that Wine delivers Ctrl+C.
+    if (std::getenv("RAK_INTERRUPT_REQUIRED") != nullptr) FAIL() << "the interrupt was not sent";
+    GTEST_SKIP() << "the interrupt cannot be sent here (Wine refuses console events without a "
+                    "console, and Ctrl+Break to a process group), or the run ended before the "
+                    "big file got a byte";
   }
   EXPECT_EQ(*status, interrupt.endStatus);
   EXPECT_EQ(readBytes(root / "stdout"), "");
   EXPECT_EQ(readBytes(root / "stderr"), "");
 
   std::vector<std::string> made;
-  for (const auto& entry : fs::directory_iterator(work / "out")) made.push_back(pathBytes(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(work / "out")) {
+    made.push_back(pathBytes(entry.path().filename()));
+  }
   std::sort(made.begin(), made.end());
   if (fs::exists(big)) {
     EXPECT_EQ(made, (std::vector<std::string>{kName, kBigName}));

@@ -285,8 +285,9 @@ std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
   }
   if (toAll) ::SetConsoleCtrlHandler(letCtrlCPass, TRUE);
   const bool sent = ::GenerateConsoleCtrlEvent(static_cast<DWORD>(interrupt.code), toAll ? 0 : processId);
-  // Wine refuses the event (ERROR_INVALID_ACCESS) to a process whose
-  // console is no real one, as under a test runner.
+  // Wine refuses the event to a process without a console, as under a test
+  // runner (ERROR_INVALID_ACCESS), and Ctrl+Break to a process group even on
+  // a terminal (ERROR_INVALID_HANDLE).
   if (!sent) ::TerminateProcess(process, 1);
   const int status = waitForProcess(process, run.limits.secondsLimit);
   if (toAll) ::SetConsoleCtrlHandler(letCtrlCPass, FALSE);
