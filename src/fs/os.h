@@ -65,8 +65,16 @@ Handle open(std::string_view name, Access access, Share share,
             Disposition disposition, Flags flags);
 // One request for up to `length` bytes.
 ReadResult read(Handle handle, char* buffer, std::size_t length);
-// Writes all `length` bytes unless an error stops it; the count written. A
-// count short of `length` means an error was recorded.
+// Writes all `length` bytes unless an error or an interrupt stops it; the
+// count written. A count short of `length` means an error was recorded (for
+// an interrupt, the system's "interrupted" code).
+//
+// The bytes go in requests of at most kLargestWriteRequest, and an interrupt
+// requested meanwhile (rak::interruptRequested) stops the write before the
+// next one: the system finishes a request to a disk file before it lets a
+// caught signal in, and a body of hundreds of megabytes in one request would
+// keep the run that long from stopping.
+inline constexpr std::size_t kLargestWriteRequest = std::size_t{16} << 20;
 std::size_t write(Handle handle, const char* bytes, std::size_t length);
 // Moves the position by `distance`; the new position, or -1 on failure.
 std::int64_t seekCurrent(Handle handle, std::int64_t distance);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "common/interrupt.h"
 #include "fs/os.h"
 #include "fs/posix_name.h"
 #include "fs/unix_time.h"
@@ -219,12 +221,18 @@ ReadResult read(Handle handle, char* buffer, std::size_t length) {
   return {static_cast<std::size_t>(count), true};
 }
 
-// One write(2) moves at most about 2 GiB, so a block is written in as many
-// requests as it takes.
+// A block is written in as many requests as it takes. A signal caught
+// during one makes it return early (no handler of the program restarts
+// calls), and the loop then looks for an interrupt before going on.
 std::size_t write(Handle handle, const char* bytes, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t count = ::write(descriptor(handle), bytes + done, length - done);
+    if (interruptRequested()) {
+      recordError(EINTR);
+      break;
+    }
+    const ssize_t count = ::write(descriptor(handle), bytes + done,
+                                  std::min(length - done, kLargestWriteRequest));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       recordErrno();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "common/interrupt.h"
 #include "common/utf8.h"
 #include "fs/device_names.h"
 #include "fs/file_times.h"
@@ -296,13 +297,19 @@ ReadResult read(Handle handle, char* buffer, std::size_t length) {
   return {count, true};
 }
 
-// One WriteFile moves at most a DWORD's worth of bytes, so a longer block is
-// written in as many requests as it takes.
+// A block is written in as many requests as it takes; the console's control
+// handler runs on a thread of its own, so an interrupt is looked for before
+// each request.
 std::size_t write(Handle handle, const char* bytes, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
+    if (interruptRequested()) {
+      recordedError = ERROR_OPERATION_ABORTED;
+      break;
+    }
     DWORD count = 0;
-    if (!::WriteFile(systemHandle(handle), bytes + done, requestLength(length - done), &count,
+    if (!::WriteFile(systemHandle(handle), bytes + done,
+                     requestLength(std::min(length - done, kLargestWriteRequest)), &count,
                      nullptr)) {
       recordLastError();
       break;

@@ -2,9 +2,9 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "fs/file.h"
 #include "fs/folders.h"
 #include "fs/path.h"
@@ -92,6 +92,10 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings,
   }
   const std::size_t written = file->write(log.text);
   file->close();
+  if (interruptRequested()) {  // the log of an interrupted run is not written
+    removeIncompleteFile(logPath);
+    throw RunInterrupted{};
+  }
   if (written != log.text.size()) {
     tell(console, "LOG File Write Error: " + logPath + "\r\n\n");
     removeIncompleteFile(logPath);
@@ -105,14 +109,20 @@ namespace {
 void runPhases(console::ConsoleStream& console, Progress& progress) {
   const RunSettings settings = loadSettings();
   ensureOutputFolder(settings, console);
-  const std::string targetList = fs::readWholeFile(kTargetListFile);
-  const std::vector<std::string> paths = recordPaths(targetList, settings.recordBase);
-  progress.recordsListed = paths.size();
+  const std::string targetText = fs::readWholeFile(kTargetListFile);
+  const TargetList targets = makeTargetList(targetText);
+  progress.recordsListed = targets.recordCount;
   ErrorLog log;
-  for (const std::string& path : paths) {
+  std::size_t position = 0;
+  while (const std::optional<std::string_view> line = nextTargetLine(targets.text, position)) {
+    stopIfInterrupted();
+    // Joined only now: a list of many lines below a long rakbase would
+    // otherwise hold every long path at once.
+    const std::string path = fs::joinPath(settings.recordBase, *line);
     showRecordStarting(progress, path);
     countRecord(progress, convertRecord(path, settings, log));
   }
+  stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);
   showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");
 }

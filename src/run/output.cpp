@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "fs/file.h"
 #include "fs/folders.h"
 #include "patterns/regexp.h"
@@ -61,6 +62,7 @@ void removeIncompleteFile(std::string_view path) {
 
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                                  const fs::FileTimes& recordTimes, ErrorLog& log) {
+  stopIfInterrupted();  // nothing is made after an interrupt
   std::optional<fs::File> file = tryOpen(path, fs::FileMode::CreateOrTruncate);
   if (!file) {
     logOutputOpenError(log, path);
@@ -68,6 +70,12 @@ RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
   }
   const std::size_t written = file->write(body);
   file->close();
+  // Whole or not, a file without the record's times would pass for a
+  // good conversion later: an interrupt now takes it away again.
+  if (interruptRequested()) {
+    removeIncompleteFile(path);
+    throw RunInterrupted{};
+  }
   if (written != body.size()) {
     logOutputWriteError(log, path);
     removeIncompleteFile(path);

@@ -35,7 +35,8 @@ void removeIncompleteFile(std::string_view path);
 // gives it the record's last-access and last-write times. A file that cannot
 // be created, or whose write comes up short, is logged; a short file is
 // removed again and gets no times. A failure to set the times is not caught.
-// Converted, OutputOpenError or OutputWriteError.
+// Converted, OutputOpenError or OutputWriteError. An interrupt before the
+// times are set removes the file and raises RunInterrupted.
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                         const fs::FileTimes& recordTimes, ErrorLog& log);
 

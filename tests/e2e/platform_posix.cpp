@@ -88,9 +88,17 @@ std::optional<DroppedUser> prepareUnprivilegedRun(const ProcessRun& run) {
       chdir(run.workFolder.c_str()) != 0) {
     _exit(126);
   }
+  // As a shell starts a program in the foreground, whatever the suite was
+  // started under (nohup, a background job): the converter itself must ignore
+  // SIGXFSZ and catch the interrupts.
+  sigset_t unblocked{};
+  sigemptyset(&unblocked);
+  for (int signalNumber : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
+    signal(signalNumber, SIG_DFL);
+    sigaddset(&unblocked, signalNumber);
+  }
+  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
   if (run.limits.fileSizeLimit) {
-    // Ignored, the signal lets the write that crosses the limit come up short.
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     limit.rlim_cur = *run.limits.fileSizeLimit;
     limit.rlim_max = *run.limits.fileSizeLimit;
@@ -320,6 +328,42 @@ std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned s
   close(master);
   captured.status = waitForProcess(child);
   return captured;
+}
+
+std::optional<MeasuredRun> runProcessMeasured(const ProcessRun& run) {
+  const pid_t child = startProcess(run, {});
+  if (child < 0) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  MeasuredRun measured;
+  measured.peakKiB = static_cast<std::uint64_t>(usage.ru_maxrss);  // KiB on Linux
+  if (WIFEXITED(status)) measured.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) measured.status = 128 + WTERMSIG(status);
+  return measured;
+}
+
+std::vector<Interrupt> platformInterrupts() {
+  return {{"SIGINT", SIGINT, 128 + SIGINT}, {"SIGTERM", SIGTERM, 128 + SIGTERM},
+          {"SIGHUP", SIGHUP, 128 + SIGHUP}};
+}
+
+std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt) {
+  const pid_t child = startProcess(run, {});
+  if (child < 0) return std::nullopt;
+  for (;;) {
+    struct stat info {};
+    if (stat(watched.c_str(), &info) == 0 && info.st_size > 0) break;
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return std::nullopt;
+    usleep(100);
+  }
+  kill(child, interrupt.code);
+  return waitForProcess(child);
 }
 
 }  // namespace rak::e2e
