@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -15,55 +16,11 @@
 #include <string>
 #include <utility>
 
-#include "common/utf8.h"
+#include "common/interrupt.h"
 #include "fs/os.h"
 #include "fs/posix_name.h"
 #include "fs/unix_time.h"
-
-namespace rak::fs {
-
-namespace {
-
-std::string& drivesRootSetting() {
-  static std::string root = RAK_DRIVES_ROOT;
-  return root;
-}
-
-bool isAsciiLetter(char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
-char toLowerAscii(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-}  // namespace
-
-std::string posixName(std::string_view name, std::string_view drivesRoot) {
-  std::string result;
-  result.reserve(name.size() + drivesRoot.size() + 3);
-  std::string_view rest = name;
-  if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') {
-    result.append(drivesRoot).append("/").push_back(toLowerAscii(name[0]));
-    rest = name.substr(2);
-    if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') result.push_back('/');
-  }
-  // Copied whole, then mapped in one pass without branches (one the compiler
-  // can vectorise): a deep folder climb hands every parent of a long name here.
-  const std::size_t start = result.size();
-  result.append(rest);
-  char* const mapped = result.data() + start;
-  for (std::size_t at = 0; at < rest.size(); ++at) {
-    mapped[at] = mapped[at] == '\\' ? '/' : mapped[at];
-  }
-  return result;
-}
-
-std::string drivesRoot() { return drivesRootSetting(); }
-
-void setDrivesRootForTesting(std::string root) { drivesRootSetting() = std::move(root); }
-
-}  // namespace rak::fs
+#include "fs/wildcard.h"
 
 namespace rak::fs::os {
 
@@ -130,17 +87,23 @@ int openDescriptor(const std::string& path, int flags) {
   return fd;
 }
 
-// Only plain files are opened, as on Windows: a folder opens for reading on
-// POSIX, and a FIFO or a device is no file to convert or to write. A plain
-// file's descriptor blocks again for its reads and writes; one opened only to
-// set its times reads and writes nothing, so it is left as it is. O_NONBLOCK
-// is the only file status flag openFlags sets, so setting none clears it
-// without asking for the flags first. 0, or the error.
-int checkPlainFile(int fd, bool restoreBlocking, struct stat& status) {
-  if (::fstat(fd, &status) != 0) return errno;
+// Why an entry is no plain file to read, write or set the times of (a
+// folder opens for reading on POSIX, and a FIFO or a device is no file to
+// convert or to write); 0 for a plain file.
+int plainFileRefusal(const struct stat& status) {
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EOPNOTSUPP;
-  if (restoreBlocking && ::fcntl(fd, F_SETFL, 0) != 0) return errno;
+  return 0;
+}
+
+// Only plain files are opened, as on Windows; `status` is the file's. A plain
+// file's descriptor blocks again for its reads and writes: its file status
+// flags become `kept` (O_NOATIME or none), which clears O_NONBLOCK without
+// asking for the flags first. 0, or the error.
+int checkPlainFile(int fd, struct stat& status, int kept) {
+  if (::fstat(fd, &status) != 0) return errno;
+  if (const int refusal = plainFileRefusal(status); refusal != 0) return refusal;
+  if (::fcntl(fd, F_SETFL, kept) != 0) return errno;
   return 0;
 }
 
@@ -190,38 +153,6 @@ bool readTimesOfPath(const std::string& path, FileTimes& times) {
   return true;
 }
 
-// The length of the character that begins `text`; a byte that begins no
-// valid sequence is a character of its own.
-std::size_t characterLength(std::string_view text) { return utf8::decode(text).length; }
-
-// Whether `name` matches `pattern`, where "*" stands for any bytes and "?"
-// for one character. After a mismatch only the last "*" needs to take one
-// more character, so the test is linear in practice and never recursive.
-bool matchesWildcards(std::string_view name, std::string_view pattern) {
-  std::size_t at = 0, from = 0;
-  std::size_t starAt = std::string_view::npos, starFrom = 0;
-  while (at < name.size()) {
-    if (from < pattern.size() && pattern[from] == '*') {
-      starAt = from++;
-      starFrom = at;
-    } else if (from < pattern.size() && pattern[from] == '?') {
-      ++from;
-      at += characterLength(name.substr(at));
-    } else if (from < pattern.size() && pattern[from] == name[at]) {
-      ++from;
-      ++at;
-    } else if (starAt != std::string_view::npos) {
-      from = starAt + 1;
-      starFrom += characterLength(name.substr(starFrom));
-      at = starFrom;
-    } else {
-      return false;
-    }
-  }
-  while (from < pattern.size() && pattern[from] == '*') ++from;
-  return from == pattern.size();
-}
-
 // The times of the first entry, in byte order of names, that matches the
 // wildcards in the last part of `path`; false, with ENOENT, when the last
 // part has none or no entry matches.
@@ -256,16 +187,19 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
   const std::string path = systemName(name);
   const int plainFlags = openFlags(access, disposition);
   const bool keepAccessTime = flags == Flags::KeepAccessTime;
-  int fd = openDescriptor(path, keepAccessTime ? plainFlags | O_NOATIME : plainFlags);
+  int noAccessTime = keepAccessTime ? O_NOATIME : 0;
+  int fd = openDescriptor(path, plainFlags | noAccessTime);
   // Refused to a reader who does not own the file: read it the plain way.
-  if (fd < 0 && keepAccessTime && errno == EPERM) fd = openDescriptor(path, plainFlags);
+  if (fd < 0 && keepAccessTime && errno == EPERM) {
+    noAccessTime = 0;
+    fd = openDescriptor(path, plainFlags);
+  }
   if (fd < 0) {
     recordErrno();
     return kNoHandle;
   }
-  // applyFileTimes opens with Flags::Normal, only to set the times.
   struct stat status {};
-  if (const int refusal = checkPlainFile(fd, flags != Flags::Normal, status); refusal != 0) {
+  if (const int refusal = checkPlainFile(fd, status, noAccessTime); refusal != 0) {
     ::close(fd);
     recordError(refusal);
     return kNoHandle;
@@ -287,12 +221,18 @@ ReadResult read(Handle handle, char* buffer, std::size_t length) {
   return {static_cast<std::size_t>(count), true};
 }
 
-// One write(2) moves at most about 2 GiB, so a block is written in as many
-// requests as it takes.
+// A block is written in as many requests as it takes. A signal caught
+// during one makes it return early (no handler of the program restarts
+// calls), and the loop then looks for an interrupt before going on.
 std::size_t write(Handle handle, const char* bytes, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t count = ::write(descriptor(handle), bytes + done, length - done);
+    if (interruptRequested()) {
+      recordError(EINTR);
+      break;
+    }
+    const ssize_t count = ::write(descriptor(handle), bytes + done,
+                                  std::min(length - done, kLargestWriteRequest));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       recordErrno();
@@ -372,13 +312,30 @@ bool readTimes(std::string_view name, FileTimes& times) {
   return readTimesOfFirstMatch(path, times);
 }
 
-bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {
-  const struct timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
-  if (::futimens(descriptor(handle), times) != 0) {
+// Setting times needs the file's ownership, not write access, so the file is
+// not opened: a converted file made read-only by the file-creation mask gets
+// its times too. Neither call follows a symbolic link at the name; the
+// folders above it are followed as usual.
+std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+                                  std::int64_t lastWriteTime) {
+  const std::string path = systemName(name);
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     recordErrno();
-    return false;
+    return TimesStep::Open;
   }
-  return true;
+  // A link at the name is refused as an open that does not follow it is.
+  const int refusal = S_ISLNK(status.st_mode) ? ELOOP : plainFileRefusal(status);
+  if (refusal != 0) {
+    recordError(refusal);
+    return TimesStep::Open;
+  }
+  const struct timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    recordErrno();
+    return TimesStep::Set;
+  }
+  return std::nullopt;
 }
 
 ErrorCode lastError() { return recordedError; }

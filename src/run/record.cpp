@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/interrupt.h"
 #include "patterns/regexp.h"
 
 namespace rak::run {
@@ -39,6 +40,7 @@ RecordBytes readRecordBytes(fs::File& file) {
   // The end test asks for the size before every block anyway, so the buffer
   // is sized from what it saw instead of from a size query of its own.
   while (!file.atEnd()) {
+    stopIfInterrupted();  // a record of gigabytes takes a while to read
     reserveBlock(record, file.sizeAtLastEndTest());
     std::size_t count = file.read(record.storage.get() + record.length, kRecordBlockSize);
     // The end, or a failed read, which file.readFailed() goes on telling.
