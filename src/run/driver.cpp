@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console) {
   }
 }
 
-RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log) {
+RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
+                           RecordBuffer& buffer) {
   const fs::FileTimes times = fs::readFileTimes(path);
 
   std::optional<fs::File> file;
@@ -45,16 +47,16 @@ RecordResult convertRecord(std::string_view path, const RunSettings& settings, E
     logRecordOpenError(log, path);
     return {.outcome = RecordOutcome::OpenError};
   }
-  RecordBytes record = readRecordBytes(*file);
+  const std::span<char> record = readRecordBytes(*file, buffer);
   const bool readFailed = file->readFailed();
   file->close();
   if (readFailed) {
     logRecordReadError(log, path);
-    return {.outcome = RecordOutcome::ReadError, .bytesRead = record.length};
+    return {.outcome = RecordOutcome::ReadError, .bytesRead = record.size()};
   }
-  RecordResult result{.bytesRead = record.length};
+  RecordResult result{.bytesRead = record.size()};
 
-  const RecordExamination examined = examineRecord(path, record.bytes(), log);
+  const RecordExamination examined = examineRecord(path, record, log);
   result.warnings = examined.warnings;
   if (examined.outcome != RecordOutcome::Converted) {
     result.outcome = examined.outcome;
@@ -98,9 +100,10 @@ void runPhases(ConsoleStream& console, Progress& progress) {
   const std::vector<std::string> paths = recordPaths(targetList, settings.recordBase);
   progress.recordsListed = paths.size();
   ErrorLog log;
+  RecordBuffer buffer;  // every record is read into it in turn
   for (const std::string& path : paths) {
     showRecordStarting(progress, path);
-    countRecord(progress, convertRecord(path, settings, log));
+    countRecord(progress, convertRecord(path, settings, log, buffer));
   }
   const bool logWritten = writeErrorLog(log, settings, console);
   showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");

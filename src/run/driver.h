@@ -10,6 +10,7 @@
 #include "run/console.h"
 #include "run/error_log.h"
 #include "run/outcome.h"
+#include "run/record.h"
 #include "run/settings.h"
 
 namespace rak::run {
@@ -22,8 +23,10 @@ inline constexpr std::string_view kErrorLogName = "errorlog.txt";
 void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console);
 
 // Converts the record at `path` into the output folder, or logs why not;
-// tells how it ended, for the counts shown on a terminal.
-RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log);
+// tells how it ended, for the counts shown on a terminal. The record is read
+// into `buffer`, the run's one record buffer.
+RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
+                           RecordBuffer& buffer);
 
 // "errorlog.txt" in the output folder.
 std::string errorLogPath(const RunSettings& settings);
