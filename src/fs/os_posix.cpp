@@ -82,28 +82,66 @@ int descriptor(Handle handle) { return static_cast<int>(handle); }
   return result == 0 ? buffer : "Unknown error";
 }
 
+// The size that the last open's plain-file check saw, or -1.
+thread_local std::int64_t checkedFileSize = -1;
+
 // Never blocks: a FIFO or a device would otherwise hold the open (or a later
 // read) until some other process answers; what opens is then checked to be a
-// plain file. A file created or emptied here is never reached through a
-// symbolic link at its own name, which could point anywhere outside its folder.
-int openFlags(Access access, Disposition disposition) {
-  int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_WRONLY);
-  if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;
-  return flags;
+// plain file. O_NONBLOCK stays on a plain file's descriptor: Linux completes
+// every read and write of a plain file whatever the flag says (it speaks only
+// to pipes, sockets, terminals and other devices, and to mandatory locks,
+// which Linux no longer has), so clearing it would be one more system call
+// for each file that changes nothing.
+int openFlags(Access access) {
+  return O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_WRONLY);
+}
+
+int openRetrying(const std::string& path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A file to be created or emptied is first created new: O_EXCL never follows
+// a link and never opens anything but the plain file it has just made, so
+// that needs no check (`created`). A name already taken is emptied in place
+// instead, never reached through a symbolic link at its own name, which
+// could point anywhere outside its folder.
+int openDescriptor(const std::string& path, Access access, Disposition disposition,
+                   bool& created) {
+  created = false;
+  if (disposition == Disposition::OpenExisting) return openRetrying(path, openFlags(access));
+  const int fd = openRetrying(path, openFlags(access) | O_CREAT | O_EXCL);
+  if (fd >= 0 || errno != EEXIST) {
+    created = fd >= 0;
+    return fd;
+  }
+  return openRetrying(path, openFlags(access) | O_CREAT | O_TRUNC | O_NOFOLLOW);
 }
 
 // Only plain files are opened, as on Windows: a folder opens for reading on
-// POSIX, and a FIFO or a device is no file to convert or to write. A plain
-// file's descriptor blocks again for its reads and writes; one opened only to
-// set its times reads and writes nothing, so it is left as it is. O_NONBLOCK
-// is the only file status flag openFlags sets, so setting none clears it
-// without asking for the flags first. 0, or the error.
-int checkPlainFile(int fd, bool restoreBlocking) {
+// POSIX, and a FIFO or a device is no file to convert or to write. Two opens
+// need no check: one that has just created its file, and the one that only
+// sets a file's times. That one is opened for writing, which no folder
+// opens for, and it reads and writes nothing, so a FIFO or a device put at
+// the file's name since it was written could take nothing from it and
+// give it nothing; the open itself, the one step that a device may answer
+// to, has been made before any check could run.
+bool needsPlainFileCheck(bool created, Access access, Flags flags) {
+  if (created) return false;
+  return !(flags == Flags::Normal && access == Access::Write);
+}
+
+// 0, or the error. The status that tells also gives the size, which is
+// kept for sizeSeenAtOpen().
+int checkPlainFile(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EOPNOTSUPP;
-  if (restoreBlocking && ::fcntl(fd, F_SETFL, 0) != 0) return errno;
+  checkedFileSize = static_cast<std::int64_t>(status.st_size);
   return 0;
 }
 
@@ -223,23 +261,25 @@ void forceAnsiCalls(bool) {}
 Handle open(std::string_view name, Access access, Share, Disposition disposition,
             Flags flags) {
   const std::string path = systemName(name);
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), openFlags(access, disposition), 0666);
-  } while (fd < 0 && errno == EINTR);
+  checkedFileSize = -1;
+  bool created = false;
+  const int fd = openDescriptor(path, access, disposition, created);
   if (fd < 0) {
     recordErrno();
     return kNoHandle;
   }
-  // applyFileTimes opens with Flags::Normal, only to set the times.
-  if (const int refusal = checkPlainFile(fd, flags != Flags::Normal); refusal != 0) {
-    ::close(fd);
-    recordError(refusal);
-    return kNoHandle;
+  if (needsPlainFileCheck(created, access, flags)) {
+    if (const int refusal = checkPlainFile(fd); refusal != 0) {
+      ::close(fd);
+      recordError(refusal);
+      return kNoHandle;
+    }
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
 }
+
+std::int64_t sizeSeenAtOpen() { return checkedFileSize; }
 
 ReadResult read(Handle handle, char* buffer, std::size_t length) {
   ssize_t count = -1;

@@ -225,6 +225,9 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   return reinterpret_cast<Handle>(handle);
 }
 
+// The open asks for no size here; the first end test does.
+std::int64_t sizeSeenAtOpen() { return -1; }
+
 ReadResult read(Handle handle, char* buffer, std::size_t length) {
   DWORD count = 0;
   if (!::ReadFile(systemHandle(handle), buffer, requestLength(length), &count, nullptr)) {
