@@ -14,6 +14,12 @@ namespace {
 constexpr std::array<std::string_view, 4> kHeaderKeys = {"ContentType", "LastModified", "URL",
                                                          "Referer"};
 
+// The well-formed line of each key, in the order of the keys: spelled out,
+// so that no record builds them again.
+constexpr std::array<std::string_view, 4> kHeaderLinePatterns = {
+    "ContentType=([^\r\n]+)\r\n", "LastModified=([^\r\n]+)\r\n", "URL=([^\r\n]+)\r\n",
+    "Referer=([^\r\n]+)\r\n"};
+
 std::string_view asView(std::span<const char> bytes) { return {bytes.data(), bytes.size()}; }
 
 // The room a record of `sizeSeen` bytes needs: its bytes and one block more,
@@ -108,9 +114,7 @@ std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern)
 }
 
 std::span<char> removeHeaderLines(std::span<char> text) {
-  for (std::string_view key : kHeaderKeys) {
-    text = removeFirstMatch(text, std::string(key) + "=([^\r\n]+)\r\n");
-  }
+  for (std::string_view line : kHeaderLinePatterns) text = removeFirstMatch(text, line);
   return text;
 }
 
