@@ -23,9 +23,10 @@
 # RAK_BENCH_BIN=<folder> (and RAK_BENCH_WINBIN=<folder>) it uses the programs
 # in those folders instead. RAK_BUILD_JOBS sets the build's parallel jobs.
 #
-# The runs are interleaved (rakconv, raw floor, floor, cp, ..., rakconv, ...)
-# after one untimed round, so that slow spells of the machine hit every
-# program of a repetition alike, and each figure is the best and the median
+# The runs are interleaved (rakconv, raw floor, floor, cp, ...; each
+# repetition starting one program later) after one untimed round, so that
+# slow spells of the machine hit every program of a repetition alike and no
+# program always follows the same one, and each figure is the best and the median
 # of --reps runs (7 by default). Three sets (rakgen.cpp): "small"
 # (--small-count records of 1-10 KB), "medium" (--medium-count records of
 # 5-200 KB) and "big" (200 records, --big-mb MB in all, three of them with
@@ -282,8 +283,14 @@ for set in $sets; do
     time_tool "$set" "$tool" /dev/null
     check_outputs "$set" "$tool"
   done
+  # Each repetition starts one program later in the list, so that no program
+  # always follows the same one (and the removal of its output).
+  read -r -a order <<<"$tools"
   for ((rep = 1; rep <= reps; rep++)); do
-    for tool in $tools; do time_tool "$set" "$tool" "$work/$set.$tool"; done
+    for ((at = 0; at < ${#order[@]}; at++)); do
+      tool=${order[(at + rep - 1) % ${#order[@]}]}
+      time_tool "$set" "$tool" "$work/$set.$tool"
+    done
   done
   report_set "$set"
 done
