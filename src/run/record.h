@@ -44,14 +44,15 @@ inline constexpr std::size_t kRecordBufferAlwaysKept = std::size_t{8} << 20;
 
 // A bigger buffer is given back once the records that follow it, each
 // needing at most a quarter of it, have read this many times its size one
-// after another. Faulting a buffer's pages in again costs about an eighth
-// of reading as many bytes in blocks (one fault a 4 KiB page against four
-// reads, four end tests and their copies), so even when big records keep
-// coming back after such stretches, faulting them in again adds less than
-// 1% to the stretch; and the run's peak was reached with the big record
-// anyway, so holding its storage idle a while longer takes nothing from the
-// rest of the machine that the run had not already taken. What it spares is
-// a long tail of small records holding a big record's memory to the end.
+// after another. Faulting a buffer's pages in again costs some two fifths of
+// reading as many bytes in blocks (on a Linux virtual machine, 29 ms against
+// 74 ms for 50 MiB: one fault a 4 KiB page against four reads, four end
+// tests and their copies), so even when big records keep coming back after
+// such stretches, faulting them in again adds under 3% to the stretch; and
+// the run's peak was reached with the big record anyway, so holding its
+// storage idle a while longer takes nothing from the rest of the machine
+// that the run had not already taken. What it spares is a long tail of
+// small records holding a big record's memory to the end of the run.
 inline constexpr std::uint64_t kRecordBufferGiveBackAfter = 16;
 
 // Before a record's first block, with the size its first end test saw:
