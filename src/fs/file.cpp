@@ -92,14 +92,15 @@ void File::close() {
 void File::open(std::string_view name, FileMode mode) {
   close();
   checkName(name);
-  const bool reading = mode == FileMode::ReadExisting;
+  const bool reading = mode != FileMode::CreateOrTruncate;
   canRead_ = reading;
   canWrite_ = !reading;
   canSeek_ = true;
   handle_ = os::open(name, reading ? os::Access::Read : os::Access::Write,
                      os::Share::ReadWrite,
                      reading ? os::Disposition::OpenExisting : os::Disposition::CreateAlways,
-                     os::Flags::None);
+                     mode == FileMode::ReadKeepingAccessTime ? os::Flags::KeepAccessTime
+                                                             : os::Flags::None);
   isOpen_ = handle_ != os::kNoHandle;
   if (isOpen_) sizeSeenAtOpen_ = os::sizeSeenAtOpen();
   if (!isOpen_) {

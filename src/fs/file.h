@@ -11,6 +11,11 @@ namespace rak::fs {
 enum class FileMode {
   ReadExisting,      // the existing file, from its first byte; readable only
   CreateOrTruncate,  // a new empty file, or the existing one emptied; writable only
+  // As ReadExisting, but reading moves not the file's last-access time: a
+  // tool that only looks at files must not change what a later copy of their
+  // times gives. Where the system cannot be told so, the time is put back as
+  // it was when the file is closed.
+  ReadKeepingAccessTime,
 };
 
 class Stream {

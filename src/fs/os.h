@@ -39,6 +39,9 @@ enum class Flags {
   None,            // the File stream: no flags, no attributes
   Normal,          // applyFileTimes: a plain file
   SequentialScan,  // readWholeFile: a plain file, read once from start to end
+  // The File stream, reading without moving the last-access time; when the
+  // system moves it all the same, close() puts it back.
+  KeepAccessTime,
 };
 
 struct ReadResult {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,7 +97,35 @@ int openFlags(Access access) {
   return O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_WRONLY);
 }
 
-int openRetrying(const std::string& path, int flags) {
+// Descriptors read without moving the last-access time, with that time as
+// it was at the open. O_NOATIME is allowed only to the file's owner (or with
+// CAP_FOWNER), and some file systems ignore it, so close() compares and puts
+// the time back when it moved all the same.
+std::map<int, struct timespec>& accessTimesToKeep() {
+  static std::map<int, struct timespec> kept;
+  return kept;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Best effort: a reader who may not set the time (not the owner) cannot put
+// it back either, and the caller can tell by reading the times again.
+void restoreAccessTime(int fd) {
+  auto& kept = accessTimesToKeep();
+  const auto found = kept.find(fd);
+  if (found == kept.end()) return;
+  const struct timespec before = found->second;
+  kept.erase(found);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || sameTime(status.st_atim, before)) return;
+  struct timespec times[2] = {before, {}};
+  times[1].tv_nsec = UTIME_OMIT;
+  ::futimens(fd, times);
+}
+
+int openDescriptor(const std::string& path, int flags) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags, 0666);
@@ -109,16 +138,15 @@ int openRetrying(const std::string& path, int flags) {
 // that needs no check (`created`). A name already taken is emptied in place
 // instead, never reached through a symbolic link at its own name, which
 // could point anywhere outside its folder.
-int openDescriptor(const std::string& path, Access access, Disposition disposition,
-                   bool& created) {
+int openOrCreate(const std::string& path, int flags, Disposition disposition, bool& created) {
   created = false;
-  if (disposition == Disposition::OpenExisting) return openRetrying(path, openFlags(access));
-  const int fd = openRetrying(path, openFlags(access) | O_CREAT | O_EXCL);
+  if (disposition == Disposition::OpenExisting) return openDescriptor(path, flags);
+  const int fd = openDescriptor(path, flags | O_CREAT | O_EXCL);
   if (fd >= 0 || errno != EEXIST) {
     created = fd >= 0;
     return fd;
   }
-  return openRetrying(path, openFlags(access) | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  return openDescriptor(path, flags | O_CREAT | O_TRUNC | O_NOFOLLOW);
 }
 
 // Only plain files are opened, as on Windows: a folder opens for reading on
@@ -136,8 +164,7 @@ bool needsPlainFileCheck(bool created, Access access, Flags flags) {
 
 // 0, or the error. The status that tells also gives the size, which is
 // kept for sizeSeenAtOpen().
-int checkPlainFile(int fd) {
-  struct stat status {};
+int checkPlainFile(int fd, struct stat& status) {
   if (::fstat(fd, &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EOPNOTSUPP;
@@ -262,20 +289,29 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
             Flags flags) {
   const std::string path = systemName(name);
   checkedFileSize = -1;
+  const int plainFlags = openFlags(access);
+  const bool keepAccessTime = flags == Flags::KeepAccessTime;
   bool created = false;
-  const int fd = openDescriptor(path, access, disposition, created);
+  int fd = openOrCreate(path, keepAccessTime ? plainFlags | O_NOATIME : plainFlags, disposition,
+                        created);
+  // Refused to a reader who does not own the file: read it the plain way.
+  if (fd < 0 && keepAccessTime && errno == EPERM) {
+    fd = openOrCreate(path, plainFlags, disposition, created);
+  }
   if (fd < 0) {
     recordErrno();
     return kNoHandle;
   }
+  struct stat status {};
   if (needsPlainFileCheck(created, access, flags)) {
-    if (const int refusal = checkPlainFile(fd); refusal != 0) {
+    if (const int refusal = checkPlainFile(fd, status); refusal != 0) {
       ::close(fd);
       recordError(refusal);
       return kNoHandle;
     }
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (keepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
   return fd;
 }
 
@@ -332,6 +368,7 @@ std::int64_t size(Handle handle) {
 }
 
 bool close(Handle handle) {
+  restoreAccessTime(descriptor(handle));
   // Not retried on EINTR: Linux has released the descriptor by then.
   if (::close(descriptor(handle)) != 0) {
     recordErrno();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "fs/file_times.h"
@@ -154,8 +155,53 @@ DWORD flagsAndAttributes(Flags flags) {
       return FILE_ATTRIBUTE_NORMAL;
     case Flags::SequentialScan:
       return FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+    case Flags::KeepAccessTime:
+      return 0;
   }
   return 0;
+}
+
+HANDLE createFile(const SystemName& system, DWORD rights, DWORD sharing, DWORD creation,
+                  DWORD attributes) {
+  return system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
+                                     attributes, nullptr)
+                     : ::CreateFileW(system.wideText(), rights, sharing, nullptr, creation,
+                                     attributes, nullptr);
+}
+
+// Handles read without moving the last-access time, with that time as it was
+// at the open. A last-access time of 0xFFFFFFFF/0xFFFFFFFF given to
+// SetFileTime tells the system not to move it for the handle's reads; not
+// every system honours it (Wine moves the time all the same), so close()
+// compares and puts the time back when it moved.
+std::map<HANDLE, FILETIME>& accessTimesToKeep() {
+  static std::map<HANDLE, FILETIME> kept;
+  return kept;
+}
+
+// Needs FILE_WRITE_ATTRIBUTES on the handle; without it the reads may move
+// the time, and nothing can put it back.
+void keepAccessTime(HANDLE handle) {
+  FILETIME keep;
+  keep.dwLowDateTime = 0xFFFFFFFFu;
+  keep.dwHighDateTime = 0xFFFFFFFFu;
+  ::SetFileTime(handle, nullptr, &keep, nullptr);
+  FILETIME lastAccess;
+  if (::GetFileTime(handle, nullptr, &lastAccess, nullptr)) accessTimesToKeep()[handle] = lastAccess;
+}
+
+void restoreAccessTime(HANDLE handle) {
+  auto& kept = accessTimesToKeep();
+  const auto found = kept.find(handle);
+  if (found == kept.end()) return;
+  FILETIME before = found->second;
+  kept.erase(found);
+  FILETIME now;
+  if (!::GetFileTime(handle, nullptr, &now, nullptr)) return;
+  if (now.dwLowDateTime == before.dwLowDateTime && now.dwHighDateTime == before.dwHighDateTime) {
+    return;
+  }
+  ::SetFileTime(handle, nullptr, &before, nullptr);
 }
 
 std::uint64_t ticks(const FILETIME& time) {
@@ -218,15 +264,18 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   const DWORD attributes = flagsAndAttributes(flags);
   if (refuseTooLong(name)) return kNoHandle;
   const SystemName system = systemName(name);
-  const HANDLE handle =
-      system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
-                                  attributes, nullptr)
-                  : ::CreateFileW(system.wideText(), rights, sharing, nullptr, creation,
-                                  attributes, nullptr);
+  const bool keepAccess = flags == Flags::KeepAccessTime;
+  HANDLE handle = createFile(system, keepAccess ? rights | FILE_WRITE_ATTRIBUTES : rights,
+                             sharing, creation, attributes);
+  // A reader who may not change the file's attributes still reads it.
+  if (handle == INVALID_HANDLE_VALUE && keepAccess && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    handle = createFile(system, rights, sharing, creation, attributes);
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     recordLastError();
     return kNoHandle;
   }
+  if (keepAccess) keepAccessTime(handle);
   return reinterpret_cast<Handle>(handle);
 }
 
@@ -302,6 +351,7 @@ std::int64_t size(Handle handle) {
 }
 
 bool close(Handle handle) {
+  restoreAccessTime(systemHandle(handle));
   if (!::CloseHandle(systemHandle(handle))) {
     recordLastError();
     return false;

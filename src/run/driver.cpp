@@ -36,35 +36,47 @@ void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console) {
   }
 }
 
-RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
-                           RecordBuffer& buffer) {
-  const fs::FileTimes times = fs::readFileTimes(path);
+ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
+                                    fs::FileMode mode) {
+  ExaminedRecord record;
+  record.times = fs::readFileTimes(path);
 
   std::optional<fs::File> file;
   try {
-    file.emplace(path, fs::FileMode::ReadExisting);
+    file.emplace(path, mode);
   } catch (const Exception&) {
     logRecordOpenError(log, path);
-    return {.outcome = RecordOutcome::OpenError};
+    record.result.outcome = RecordOutcome::OpenError;
+    return record;
   }
-  const std::span<char> record = readRecordBytes(*file, buffer);
+  record.bytes = readRecordBytes(*file, buffer);
   const bool readFailed = file->readFailed();
   file->close();
+  record.result.bytesRead = record.bytes.size();
   if (readFailed) {
     logRecordReadError(log, path);
-    return {.outcome = RecordOutcome::ReadError, .bytesRead = record.size()};
+    record.result.outcome = RecordOutcome::ReadError;
+    return record;
   }
-  RecordResult result{.bytesRead = record.size()};
+  record.examination = examineRecord(path, record.bytes, log);
+  record.result.warnings = record.examination.warnings;
+  record.result.outcome = record.examination.outcome;
+  return record;
+}
 
-  const RecordExamination examined = examineRecord(path, record, log);
-  result.warnings = examined.warnings;
-  if (examined.outcome != RecordOutcome::Converted) {
-    result.outcome = examined.outcome;
-    return result;
-  }
-  result.outcome = writeConvertedFile(fs::joinPath(settings.outputBase, examined.outputName),
-                                      {examined.body.data(), examined.body.size()}, times, log);
-  return result;
+std::string convertedFilePath(const RunSettings& settings, std::string_view outputName) {
+  return fs::joinPath(settings.outputBase, outputName);
+}
+
+RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
+                           RecordBuffer& buffer) {
+  ExaminedRecord record = readAndExamineRecord(path, log, buffer);
+  if (record.result.outcome != RecordOutcome::Converted) return record.result;
+  const std::span<char> body = record.examination.body;
+  record.result.outcome =
+      writeConvertedFile(convertedFilePath(settings, record.examination.outputName),
+                         {body.data(), body.size()}, record.times, log);
+  return record.result;
 }
 
 std::string errorLogPath(const RunSettings& settings) {

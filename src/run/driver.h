@@ -4,11 +4,15 @@
 // leaves the run for the top level to report.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "fs/file.h"
+#include "fs/file_times.h"
 #include "run/console.h"
 #include "run/error_log.h"
+#include "run/examine.h"
 #include "run/outcome.h"
 #include "run/record.h"
 #include "run/settings.h"
@@ -21,6 +25,29 @@ inline constexpr std::string_view kErrorLogName = "errorlog.txt";
 // prints "Exception occured at mkdirRecurse" (later file creations in a
 // missing folder are logged one by one).
 void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console);
+
+// A record as the run has it once it is read and examined, before anything
+// is written: its times, how it ends so far (Converted: it is to be
+// written), its bytes (in the record buffer it was read into, until the next
+// record is read there) and, for a record to be written, its output name and
+// body (inside `bytes`).
+struct ExaminedRecord {
+  fs::FileTimes times{};
+  RecordResult result{};
+  std::span<char> bytes{};
+  RecordExamination examination{};
+};
+
+// Reads the times of the record at `path`, opens it in `mode`, reads it into
+// `buffer` and examines it, logging what the run logs for it; every failure
+// the run does not catch passes out of it. What rakconv does with a record
+// up to the writing of its converted file, and what a tool predicting the
+// run does.
+ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
+                                    fs::FileMode mode = fs::FileMode::ReadExisting);
+
+// The converted file of a record named `outputName`.
+std::string convertedFilePath(const RunSettings& settings, std::string_view outputName);
 
 // Converts the record at `path` into the output folder, or logs why not;
 // tells how it ended, for the counts shown on a terminal. The record is read

@@ -1,10 +1,7 @@
 #include "harness.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
-#include <stdexcept>
 #include <string>
 
 namespace rak::e2e {
@@ -41,12 +38,6 @@ std::string shown(std::string_view bytes) {
     }
   }
   return out;
-}
-
-void writeBytes(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write fixture file " + file.string());
 }
 
 // A tree as one line per entry, sorted by path: "name/" for a folder,
@@ -163,14 +154,14 @@ struct CaseFolder {
 
 std::map<std::string, NanoTimes> writeGiven(const fs::path& work, const RunCase& runCase) {
   std::map<std::string, NanoTimes> times;
-  fs::create_directories(work);
+  support::makeFolders(work);
   for (const auto& entry : runCase.given) {
     fs::path where = work / nativePath(entry.path);
-    fs::create_directories(where.parent_path());
+    support::makeFolders(where.parent_path());
     switch (entry.kind) {
-      case Kind::Folder: fs::create_directories(where); break;
+      case Kind::Folder: support::makeFolders(where); break;
       case Kind::Link: fs::create_symlink(nativePath(entry.bytes), where); break;
-      case Kind::File: writeBytes(where, entry.bytes); break;
+      case Kind::File: support::writeFile(where, entry.bytes); break;
       case Kind::Fifo: makeFifo(where); break;
     }
   }
@@ -179,7 +170,7 @@ std::map<std::string, NanoTimes> writeGiven(const fs::path& work, const RunCase&
     const auto& entry = runCase.given[i];
     if (entry.kind != Kind::File) continue;
     NanoTimes chosen = entry.times.value_or(chosenTimes(i));
-    setFileTimes(work / nativePath(entry.path), chosen);
+    support::setFileTimes(work / nativePath(entry.path), chosen);
     times[entry.path] = chosen;
   }
   return times;
@@ -202,9 +193,11 @@ RunCase inFolder(RunCase runCase, const std::string& workName) {
 
 }  // namespace
 
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::string readBytes(const fs::path& file) { return support::readFile(file); }
+
+MilliTimes readFileTimes(const fs::path& file) {
+  const NanoTimes times = support::fileTimes(file);
+  return MilliTimes{floorMillis(times.lastAccess), floorMillis(times.lastWrite)};
 }
 
 std::vector<Entry> twoRecordCache(std::string list, std::string recordA, std::vector<Entry> more,

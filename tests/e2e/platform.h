@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/temp_folder.h"
+
 namespace rak::e2e {
 
 // Limits placed on the converter's process.
@@ -41,7 +44,9 @@ struct ProcessRun {
 };
 
 // A new empty folder of its own under the system's temporary folder.
-std::filesystem::path makeFreshFolder();
+inline std::filesystem::path makeFreshFolder() {
+  return support::makeFreshFolder("rakconv-e2e-");
+}
 
 // Runs the program to its end. The exit status, or 128 + the signal number
 // when a signal ended it; -1 when it could not be started.
@@ -55,12 +60,9 @@ std::string pathBytes(const std::filesystem::path& path);
 // between folders: /tmp/x is \tmp\x.
 std::string converterName(const std::filesystem::path& absolute);
 
-// Nanoseconds since 1970-01-01 UTC (negative before).
-struct NanoTimes {
-  std::int64_t lastAccess;
-  std::int64_t lastWrite;
-};
-void setFileTimes(const std::filesystem::path& file, NanoTimes times);
+// Nanoseconds since 1970-01-01 UTC (negative before), set with
+// support::setFileTimes.
+using NanoTimes = support::NanoTimes;
 
 // Milliseconds since 1970-01-01 UTC, rounded down.
 struct MilliTimes {

@@ -23,24 +23,6 @@ namespace rak::e2e {
 
 namespace {
 
-timespec toTimespec(std::int64_t nanos) {
-  constexpr std::int64_t kPerSecond = 1'000'000'000;
-  std::int64_t seconds = nanos / kPerSecond;
-  std::int64_t rest = nanos % kPerSecond;
-  if (rest < 0) {  // round towards minus infinity: tv_nsec is never negative
-    rest += kPerSecond;
-    --seconds;
-  }
-  timespec result{};
-  result.tv_sec = static_cast<time_t>(seconds);
-  result.tv_nsec = static_cast<long>(rest);
-  return result;
-}
-
-std::int64_t toMillis(const timespec& time) {
-  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
-}
-
 // Descriptors the child takes in place of the files the run names; -1: the file.
 struct ChildStreams {
   int out = -1;
@@ -191,14 +173,6 @@ int openReadRequests() {
 
 }  // namespace
 
-std::filesystem::path makeFreshFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rakconv-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error(std::string("cannot make a temporary folder: ") + std::strerror(errno));
-  }
-  return pattern;
-}
-
 int runProcess(const ProcessRun& run) { return waitForProcess(startProcess(run, {})); }
 
 std::filesystem::path nativePath(const std::string& bytes) { return std::filesystem::path(bytes); }
@@ -210,21 +184,6 @@ std::string converterName(const std::filesystem::path& absolute) {
     if (byte == '/') byte = '\\';
   }
   return name;
-}
-
-void setFileTimes(const std::filesystem::path& file, NanoTimes times) {
-  timespec both[2] = {toTimespec(times.lastAccess), toTimespec(times.lastWrite)};
-  if (utimensat(AT_FDCWD, file.c_str(), both, AT_SYMLINK_NOFOLLOW) != 0) {
-    throw std::runtime_error("cannot set times of " + file.string() + ": " + std::strerror(errno));
-  }
-}
-
-MilliTimes readFileTimes(const std::filesystem::path& file) {
-  struct stat info {};
-  if (lstat(file.c_str(), &info) != 0) {
-    throw std::runtime_error("cannot read times of " + file.string() + ": " + std::strerror(errno));
-  }
-  return MilliTimes{toMillis(info.st_atim), toMillis(info.st_mtim)};
 }
 
 bool canMakeSymbolicLinks() { return true; }

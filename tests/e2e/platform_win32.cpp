@@ -1,10 +1,8 @@
 // The Win32 side of the suite's platform needs.
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "platform.h"
 
@@ -12,28 +10,9 @@ namespace rak::e2e {
 
 namespace {
 
-// FILETIME counts 100 ns ticks from 1601-01-01 UTC.
-constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
 // The exit status of a process ended for running past its time limit, as a
 // POSIX run ended by SIGALRM reads (128 + 14).
 constexpr UINT kKilledForTime = 142;
-
-std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
-  std::int64_t quotient = value / divisor;
-  if (value % divisor < 0) --quotient;
-  return quotient;
-}
-
-FILETIME toFileTime(std::int64_t nanos) {
-  const auto ticks = static_cast<std::uint64_t>(floorDivide(nanos, 100) + kTicksFrom1601To1970);
-  return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
-std::int64_t toMillis(const FILETIME& time) {
-  const auto ticks = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-  return floorDivide(ticks - kTicksFrom1601To1970, 10'000);
-}
 
 std::wstring wide(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -54,11 +33,6 @@ std::string systemText(DWORD code) {
   if (length != 0 && text != nullptr) result.assign(text, length >= 2 ? length - 2 : length);
   if (text != nullptr) ::LocalFree(text);
   return result;
-}
-
-std::runtime_error failure(const std::string& what, const std::filesystem::path& file) {
-  const DWORD code = ::GetLastError();
-  return std::runtime_error(what + " " + file.string() + ": " + systemText(code));
 }
 
 // One argument as CommandLineToArgvW and the C runtime read it back:
@@ -131,23 +105,6 @@ HANDLE openStandardOutput(const ProcessRun& run) {
   return openInherited(run.stdoutFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
 }
 
-}  // namespace
-
-std::filesystem::path makeFreshFolder() {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::filesystem::path folder =
-        base / ("rakconv-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                std::to_string(::GetTickCount64()) + "-" + std::to_string(counter++));
-    if (::CreateDirectoryW(folder.c_str(), nullptr)) return folder;
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) throw failure("cannot make the folder", folder);
-  }
-  throw std::runtime_error("cannot make a temporary folder under " + base.string());
-}
-
-namespace {
-
 // Starts the program with its standard error on `errorOverride` when given,
 // else on the run's file; the process handle, or nullptr.
 HANDLE startProcess(const ProcessRun& run, HANDLE errorOverride = nullptr) {
@@ -212,38 +169,6 @@ std::string pathBytes(const std::filesystem::path& path) {
 std::string converterName(const std::filesystem::path& absolute) {
   const std::u8string text = absolute.lexically_normal().make_preferred().u8string();
   return std::string(text.begin(), text.end());
-}
-
-void setFileTimes(const std::filesystem::path& file, NanoTimes times) {
-  HANDLE handle = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw failure("cannot open to set times:", file);
-  const FILETIME access = toFileTime(times.lastAccess);
-  const FILETIME write = toFileTime(times.lastWrite);
-  const bool set = ::SetFileTime(handle, nullptr, &access, &write);
-  if (!set) {
-    const std::runtime_error error = failure("cannot set times of", file);
-    ::CloseHandle(handle);
-    throw error;
-  }
-  ::CloseHandle(handle);
-}
-
-MilliTimes readFileTimes(const std::filesystem::path& file) {
-  HANDLE handle = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw failure("cannot open to read times:", file);
-  FILETIME access{};
-  FILETIME write{};
-  const bool read = ::GetFileTime(handle, nullptr, &access, &write);
-  if (!read) {
-    const std::runtime_error error = failure("cannot read times of", file);
-    ::CloseHandle(handle);
-    throw error;
-  }
-  ::CloseHandle(handle);
-  return MilliTimes{toMillis(access), toMillis(write)};
 }
 
 // A symbolic link needs a privilege (or developer mode) that a test cannot

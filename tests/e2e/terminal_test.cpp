@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -61,21 +59,16 @@ INSTANTIATE_TEST_SUITE_P(RedirectedStandardError, Conversion,
 
 // ---- on a pipe and on a terminal, beside the same run redirected to a file
 
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Only files and folders.
 void writeGiven(const fs::path& work, const std::vector<Entry>& given) {
   for (const Entry& entry : given) {
     const fs::path where = work / nativePath(entry.path);
     if (entry.kind == Kind::Folder) {
-      fs::create_directories(where);
+      support::makeFolders(where);
       continue;
     }
-    fs::create_directories(where.parent_path());
-    std::ofstream(where, std::ios::binary) << entry.bytes;
+    support::makeFolders(where.parent_path());
+    support::writeFile(where, entry.bytes);
   }
 }
 
@@ -104,7 +97,7 @@ struct OneRun {
 OneRun prepareRun(const fs::path& root, const std::string& side,
                   const std::vector<Entry>& given) {
   const fs::path work = root / side;
-  fs::create_directories(work);
+  support::makeFolders(work);
   writeGiven(work, given);
   return {ProcessRun{.program = programUnderTest(),
                      .arguments = {},

@@ -14,6 +14,7 @@
 #include "fs/times.h"
 #include "run/driver.h"
 #include "run/record.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -112,11 +113,8 @@ TEST_F(FakeOsTest, AFailedSeekInAtEndRaises) {
   fake::putFile("r.dat", "record");
   File file("r.dat", FileMode::ReadExisting);
   fake::failCall(Call::Seek, 1);
-  try {
-    file.atEnd();
-    FAIL() << "no failure";
-  } catch (const SeekException& failure) {
-    EXPECT_EQ(failure.message(), "unable to move file pointer");
+  if (const auto failure = support::expectThrow<SeekException>([&] { file.atEnd(); })) {
+    EXPECT_EQ(failure->message(), "unable to move file pointer");
   }
   // The stream stays usable: the next question is answered.
   EXPECT_FALSE(file.atEnd());

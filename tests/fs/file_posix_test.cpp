@@ -19,6 +19,7 @@
 #include "fs/os.h"
 #include "fs/path.h"
 #include "fs_fixture.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -42,12 +43,11 @@ TEST_F(PosixFileStream, FifosAndDevicesAreRefusedWithoutBlocking) {
     EXPECT_THROW(File(name, mode), OpenException);
   }
   for (const std::string& name : {at("fifo"), std::string("/dev/zero")}) {
-    try {
-      readWholeFile(name);
-      ADD_FAILURE() << name << " was read";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.message(), "Cannot open file to read: " + name + ": " + std::strerror(EOPNOTSUPP));
-      EXPECT_EQ(e.systemCode(), EOPNOTSUPP);
+    SCOPED_TRACE(name);
+    if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(name); })) {
+      EXPECT_EQ(e->message(),
+                "Cannot open file to read: " + name + ": " + std::strerror(EOPNOTSUPP));
+      EXPECT_EQ(e->systemCode(), EOPNOTSUPP);
     }
   }
   EXPECT_TRUE(stdfs::is_fifo(at("fifo")));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "fs/path.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -75,13 +77,12 @@ TEST_F(ReadWholeFile, FailuresNameTheStepTheFileAndTheSystemText) {
   for (const auto& [name, failure] : cases) {
     const os::ErrorCode code = testing::expectedCode(failure);
     const std::string message = "Cannot open file to read: " + name + ": " + os::errorText(code);
-    try {
-      readWholeFile(name);
-      ADD_FAILURE() << name << " was read";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.message(), message);
-      EXPECT_EQ(e.reportText(), "rak::fs::FileException: " + message);
-      EXPECT_EQ(e.systemCode(), code);
+    SCOPED_TRACE(name);
+    const auto read = [&name = name] { readWholeFile(name); };
+    if (const auto e = support::expectThrow<FileException>(read)) {
+      EXPECT_EQ(e->message(), message);
+      EXPECT_EQ(e->reportText(), "rak::fs::FileException: " + message);
+      EXPECT_EQ(e->systemCode(), code);
     }
   }
 }
@@ -202,12 +203,10 @@ TEST_F(FileStream, OpenFailuresRaiseOpenExceptionWithTheName) {
   };
   for (const auto& [name, mode] : cases) {
     SCOPED_TRACE(name);
-    try {
-      File file(name, mode);
-      ADD_FAILURE() << "opened";
-    } catch (const OpenException& e) {
-      EXPECT_EQ(e.message(), "Cannot open or create file '" + name + "'");
-      EXPECT_EQ(e.reportText(), "rak::fs::OpenException: Cannot open or create file '" + name + "'");
+    const auto open = [&name = name, &mode = mode] { File file(name, mode); };
+    if (const auto e = support::expectThrow<OpenException>(open)) {
+      EXPECT_EQ(e->message(), "Cannot open or create file '" + name + "'");
+      EXPECT_EQ(e->reportText(), "rak::fs::OpenException: Cannot open or create file '" + name + "'");
     }
   }
   EXPECT_FALSE(stdfs::exists(at("no-such-folder")));
@@ -225,18 +224,13 @@ TEST_F(FileStream, UseAgainstItsModeRaises) {
   writeFile(at("f"), "x");
   char buffer[4];
   File writer(at("f"), FileMode::CreateOrTruncate);
-  try {
-    writer.read(buffer, sizeof buffer);
-    ADD_FAILURE() << "read";
-  } catch (const ReadException& e) {
-    EXPECT_EQ(e.reportText(), "rak::fs::ReadException: Stream is not readable");
+  if (const auto e =
+          support::expectThrow<ReadException>([&] { writer.read(buffer, sizeof buffer); })) {
+    EXPECT_EQ(e->reportText(), "rak::fs::ReadException: Stream is not readable");
   }
   File reader(at("f"), FileMode::ReadExisting);
-  try {
-    reader.write("x");
-    ADD_FAILURE() << "written";
-  } catch (const WriteException& e) {
-    EXPECT_EQ(e.reportText(), "rak::fs::WriteException: Stream is not writeable");
+  if (const auto e = support::expectThrow<WriteException>([&] { reader.write("x"); })) {
+    EXPECT_EQ(e->reportText(), "rak::fs::WriteException: Stream is not writeable");
   }
 }
 
@@ -251,11 +245,8 @@ TEST_F(FileStream, CloseClearsTheStateAndAPositionQueryThenFails) {
   char buffer[1];
   EXPECT_THROW(file.read(buffer, 1), ReadException);
   EXPECT_FALSE(file.atEnd());  // without positions there is no end to see
-  try {
-    file.position();
-    ADD_FAILURE() << "answered";
-  } catch (const SeekException& e) {
-    EXPECT_STREQ(e.what(), "unable to move file pointer");
+  if (const auto e = support::expectThrow<SeekException>([&] { file.position(); })) {
+    EXPECT_STREQ(e->what(), "unable to move file pointer");
   }
 }
 

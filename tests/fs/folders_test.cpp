@@ -9,6 +9,7 @@
 #include "fs/path.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -52,11 +53,8 @@ TEST_F(MkdirRecurse, CreatesMissingParentsOutermostFirst) {
 }
 
 TEST_F(MkdirRecurse, MissingDriveRaisesWithItsRootAndCreatesNothing) {
-  try {
-    mkdirRecurse("X:\\a\\b");
-    ADD_FAILURE() << "created";
-  } catch (const FileException& e) {
-    EXPECT_EQ(e.message(), failureMessage("X:\\", Failure::NoSuchDrive));
+  if (const auto e = support::expectThrow<FileException>([] { mkdirRecurse("X:\\a\\b"); })) {
+    EXPECT_EQ(e->message(), failureMessage("X:\\", Failure::NoSuchDrive));
   }
   EXPECT_TRUE(folderIsEmpty());
 }
@@ -71,11 +69,8 @@ TEST_F(MkdirRecurse, NameEndingInAColonFailsInsteadOfClimbingForever) {
 
 TEST_F(MkdirRecurse, TrailingBackslashCreatesTheFolderThenFindsItThere) {
   const std::string path = at("conv") + "\\";
-  try {
-    mkdirRecurse(path);
-    ADD_FAILURE() << "no failure";
-  } catch (const FileException& e) {
-    EXPECT_EQ(e.message(), failureMessage(path, Failure::AlreadyExists));
+  if (const auto e = support::expectThrow<FileException>([&] { mkdirRecurse(path); })) {
+    EXPECT_EQ(e->message(), failureMessage(path, Failure::AlreadyExists));
   }
   EXPECT_TRUE(stdfs::is_directory(at("conv")));
 }
@@ -87,11 +82,8 @@ TEST_F(MkdirRecurse, ExistingFolderRaises) {
 
 TEST_F(MkdirRecurse, ParentThatIsAFileRaisesWhenCreatingThePath) {
   writeFile(at("file"), "x");
-  try {
-    mkdirRecurse(at("file\\sub"));
-    ADD_FAILURE() << "created";
-  } catch (const FileException& e) {
-    EXPECT_EQ(e.message(), failureMessage(at("file\\sub"), Failure::ParentIsAFile));
+  if (const auto e = support::expectThrow<FileException>([&] { mkdirRecurse(at("file\\sub")); })) {
+    EXPECT_EQ(e->message(), failureMessage(at("file\\sub"), Failure::ParentIsAFile));
   }
   EXPECT_TRUE(stdfs::is_regular_file(at("file")));
 }
@@ -106,11 +98,10 @@ std::string nestedBelow(std::string_view top) {
 
 TEST_F(MkdirRecurse, DeepNameBelowAFileClimbsToTheFileAndFailsThere) {
   writeFile(at("file"), "x");
-  try {
-    mkdirRecurse(nestedBelow(at("file")));
-    ADD_FAILURE() << "created";
-  } catch (const FileException& e) {
-    EXPECT_EQ(std::string(e.message()).rfind(at("file") + "\\a: ", 0), 0u) << e.message().substr(0, 200);
+  if (const auto e =
+          support::expectThrow<FileException>([&] { mkdirRecurse(nestedBelow(at("file"))); })) {
+    EXPECT_EQ(std::string(e->message()).rfind(at("file") + "\\a: ", 0), 0u)
+        << e->message().substr(0, 200);
   }
   EXPECT_TRUE(stdfs::is_regular_file(at("file")));
 }
@@ -127,12 +118,10 @@ TEST_F(RemoveFile, RemovesAFileByItsWindowsStyleName) {
 TEST_F(RemoveFile, RaisesForAMissingFileAndLeavesFoldersAlone) {
   stdfs::create_directory(at("folder"));
   for (const char* name : {"missing.txt", "folder"}) {
-    try {
-      removeFile(name);
-      ADD_FAILURE() << name << " removed";
-    } catch (const FileException& failure) {
-      EXPECT_EQ(std::string(failure.message()).rfind(std::string(name) + ": ", 0), 0u)
-          << failure.message();
+    SCOPED_TRACE(name);
+    if (const auto failure = support::expectThrow<FileException>([&] { removeFile(name); })) {
+      EXPECT_EQ(std::string(failure->message()).rfind(std::string(name) + ": ", 0), 0u)
+          << failure->message();
     }
   }
   EXPECT_TRUE(stdfs::is_directory(at("folder")));

@@ -5,44 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "fs/names.h"
 #include "fs_platform.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::fs {
 
 // A UTF-8 name as the platform's path type (Windows paths are UTF-16), and back.
-inline std::filesystem::path nativePath(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-inline std::string utf8Name(const std::filesystem::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
-}
+using support::nativePath;
+using support::utf8Name;
 
-class FsTest : public ::testing::Test {
+class FsTest : public support::TempFolderTest {
  protected:
+  FsTest() : TempFolderTest("rakfs-") {}
+
   void SetUp() override {
-    std::random_device seed;
-    const auto base = std::filesystem::temp_directory_path();
-    do {
-      root_ = base / ("rakfs-" + std::to_string(seed()));
-    } while (!std::filesystem::create_directory(root_));
-    savedFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
+    TempFolderTest::SetUp();
+    root_ = folder();
     testing::redirectDrives(at("drives"));
   }
 
   void TearDown() override {
     testing::restoreDrives();
-    std::filesystem::current_path(savedFolder_);
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::all, ignored);
-    std::filesystem::remove_all(root_, ignored);
+    TempFolderTest::TearDown();
   }
 
   // The full name of an entry inside the test's folder; `name` may be any
@@ -52,14 +41,11 @@ class FsTest : public ::testing::Test {
   }
 
   void writeFile(const std::string& name, std::string_view bytes) const {
-    std::ofstream out(nativePath(name), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << name;
+    support::writeFile(nativePath(name), bytes);
   }
 
   std::string contents(const std::string& name) const {
-    std::ifstream in(nativePath(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return support::readFile(nativePath(name));
   }
 
   // True when nothing but the drives folder made by the test is in its folder.
@@ -71,9 +57,6 @@ class FsTest : public ::testing::Test {
   }
 
   std::filesystem::path root_;
-
- private:
-  std::filesystem::path savedFolder_;
 };
 
 }  // namespace rak::fs

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fs/os.h"
+#include "support/files.h"
 
 namespace rak::fs::testing {
 
@@ -36,11 +37,12 @@ int deepNestingLevels();
 
 // A file's last-access and last-write times in the platform's own precision,
 // as nanoseconds since 1970-01-01 UTC, set and read beside the services.
-struct NanoTimes {
-  std::int64_t lastAccess;
-  std::int64_t lastWrite;
-};
-void setNanoTimes(const std::string& name, NanoTimes times);
-NanoTimes nanoTimes(const std::string& name);
+using NanoTimes = support::NanoTimes;
+inline void setNanoTimes(const std::string& name, NanoTimes times) {
+  support::setFileTimes(support::nativePath(name), times);
+}
+inline NanoTimes nanoTimes(const std::string& name) {
+  return support::fileTimes(support::nativePath(name));
+}
 
 }  // namespace rak::fs::testing

@@ -1,8 +1,4 @@
 // The POSIX side of the file-service tests' platform needs.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
 
@@ -14,24 +10,6 @@ namespace rak::fs::testing {
 namespace {
 
 std::string savedDrivesRoot;
-
-timespec toTimespec(std::int64_t nanos) {
-  constexpr std::int64_t kPerSecond = 1'000'000'000;
-  std::int64_t rest = nanos % kPerSecond;
-  std::int64_t seconds = nanos / kPerSecond;
-  if (rest < 0) {  // tv_nsec is never negative
-    rest += kPerSecond;
-    --seconds;
-  }
-  timespec time{};
-  time.tv_sec = static_cast<time_t>(seconds);
-  time.tv_nsec = static_cast<long>(rest);
-  return time;
-}
-
-std::int64_t toNanos(const timespec& time) {
-  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
 
 }  // namespace
 
@@ -62,16 +40,5 @@ os::ErrorCode expectedCode(Failure failure) {
 bool creationTimeFollowsLastWrite() { return false; }
 
 int deepNestingLevels() { return 100'000; }
-
-void setNanoTimes(const std::string& name, NanoTimes times) {
-  const timespec both[2] = {toTimespec(times.lastAccess), toTimespec(times.lastWrite)};
-  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), both, 0), 0) << name;
-}
-
-NanoTimes nanoTimes(const std::string& name) {
-  struct stat status {};
-  EXPECT_EQ(::stat(name.c_str(), &status), 0) << name;
-  return {toNanos(status.st_atim), toNanos(status.st_mtim)};
-}
 
 }  // namespace rak::fs::testing

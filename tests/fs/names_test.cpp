@@ -13,6 +13,7 @@
 #include "fs/path.h"
 #include "fs/times.h"
 #include "fs_fixture.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -47,13 +48,10 @@ TEST(Utf8, RefusesEveryIllFormedSequenceAtItsFirstByte) {
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.what);
-    try {
-      validateUtf8(bad.name);
-      ADD_FAILURE() << "accepted";
-    } catch (const UtfException& e) {
-      EXPECT_EQ(e.badByte(), bad.badByte);
-      EXPECT_STREQ(e.what(), "4invalid UTF-8 sequence");
-      EXPECT_EQ(e.reportText(), "Invalid UTF sequence: " + std::to_string(bad.badByte));
+    if (const auto e = support::expectThrow<UtfException>([&] { validateUtf8(bad.name); })) {
+      EXPECT_EQ(e->badByte(), bad.badByte);
+      EXPECT_STREQ(e->what(), "4invalid UTF-8 sequence");
+      EXPECT_EQ(e->reportText(), "Invalid UTF sequence: " + std::to_string(bad.badByte));
     }
   }
 }
@@ -151,12 +149,9 @@ TEST_F(NameRefusal, NulRaisesFileExceptionWithTheSystemsInvalidNameText) {
   const std::string name = at("real") + std::string("\0.tmp", 5);
   for (const auto& [service, call] : servicesTakingNames()) {
     SCOPED_TRACE(service);
-    try {
-      call(name);
-      ADD_FAILURE() << "accepted";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.message(), name + ": " + os::errorText(os::invalidNameCode()));
-      EXPECT_EQ(e.systemCode(), os::invalidNameCode());
+    if (const auto e = support::expectThrow<FileException>([&call = call, &name] { call(name); })) {
+      EXPECT_EQ(e->message(), name + ": " + os::errorText(os::invalidNameCode()));
+      EXPECT_EQ(e->systemCode(), os::invalidNameCode());
     }
   }
   EXPECT_EQ(contents(at("real")), "x");  // the shorter name was not opened for writing
@@ -166,14 +161,11 @@ TEST_F(NameRefusal, NulRaisesFileExceptionWithTheSystemsInvalidNameText) {
 // page is a plain Exception, not one of the file services' own.
 TEST(NameConversion, FailureIsAPlainExceptionWithTheSystemText) {
   const os::ErrorCode code = os::invalidNameCode();
-  try {
-    os::raiseConversionFailure(code);
-  } catch (const FileException&) {
-    ADD_FAILURE() << "a FileException";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.className(), "rak::Exception");
-    EXPECT_EQ(e.message(), "Couldn't convert string: " + os::errorText(code));
-    EXPECT_EQ(e.reportText(), "rak::Exception: Couldn't convert string: " + os::errorText(code));
+  if (const auto e = support::expectThrow<Exception>([&] { os::raiseConversionFailure(code); })) {
+    EXPECT_EQ(dynamic_cast<const FileException*>(&*e), nullptr) << "a FileException";
+    EXPECT_STREQ(e->className(), "rak::Exception");
+    EXPECT_EQ(e->message(), "Couldn't convert string: " + os::errorText(code));
+    EXPECT_EQ(e->reportText(), "rak::Exception: Couldn't convert string: " + os::errorText(code));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "fs/times.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -79,11 +80,8 @@ TEST_F(DriveLetters, FoldersAreCreatedUnderTheDrivesFolder) {
   stdfs::create_directories(at("drives/d"));
   mkdirRecurse("D:\\conv\\sub");
   EXPECT_TRUE(stdfs::is_directory(at("drives/d/conv/sub")));
-  try {
-    mkdirRecurse("D:\\out\\");
-    ADD_FAILURE() << "no failure";
-  } catch (const FileException& e) {
-    EXPECT_EQ(e.message(), "D:\\out\\: File exists");
+  if (const auto e = support::expectThrow<FileException>([] { mkdirRecurse("D:\\out\\"); })) {
+    EXPECT_EQ(e->message(), "D:\\out\\: File exists");
   }
   EXPECT_TRUE(stdfs::is_directory(at("drives/d/out")));
 }
@@ -139,12 +137,9 @@ TEST_F(WildcardNames, TheFirstMatchInByteOrderGivesTheTimes) {
 TEST_F(WildcardNames, OnlyTheLastPartIsSearched) {
   stdfs::create_directory(at("sub"));
   writeFile(at("sub/x.dat"), "x");
-  try {
-    readFileTimes(at("s*\\x.dat"));
-    ADD_FAILURE() << "found";
-  } catch (const FileException& e) {
-    EXPECT_EQ(e.message(), at("s*\\x.dat") + ": No such file or directory");
-    EXPECT_EQ(e.systemCode(), ENOENT);
+  if (const auto e = support::expectThrow<FileException>([&] { readFileTimes(at("s*\\x.dat")); })) {
+    EXPECT_EQ(e->message(), at("s*\\x.dat") + ": No such file or directory");
+    EXPECT_EQ(e->systemCode(), ENOENT);
   }
   EXPECT_EQ(readFileTimes(at("sub\\*")).lastWriteTime, readFileTimes(at("sub")).lastWriteTime)
       << "\".\" is the first entry of a folder";

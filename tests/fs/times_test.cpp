@@ -15,6 +15,7 @@
 #include "fs/unix_time.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -158,11 +159,9 @@ TEST_F(FileTimesOnDisk, FailuresNameTheFileAndTheSystemText) {
            text(testing::Failure::IsAFolder)},
   };
   for (const auto& [call, message] : cases) {
-    try {
-      call();
-      ADD_FAILURE() << message << " not raised";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.message(), message);
+    SCOPED_TRACE(message);
+    if (const auto e = support::expectThrow<FileException>(call)) {
+      EXPECT_EQ(e->message(), message);
     }
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
@@ -183,12 +182,9 @@ TEST_F(FileTimesOnDisk, AWildcardNameGivesTheTimesOfTheEntryItMatches) {
   }
   for (const char* pattern : {"*.png", "?.dat", "only?.dat"}) {
     SCOPED_TRACE(pattern);
-    try {
-      readFileTimes(at(pattern));
-      ADD_FAILURE() << "found";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.message(), at(pattern) + ": " +
-                                 os::errorText(testing::expectedCode(testing::Failure::NoSuchFile)));
+    if (const auto e = support::expectThrow<FileException>([&] { readFileTimes(at(pattern)); })) {
+      EXPECT_EQ(e->message(), at(pattern) + ": " +
+                                  os::errorText(testing::expectedCode(testing::Failure::NoSuchFile)));
     }
   }
 }

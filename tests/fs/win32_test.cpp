@@ -16,6 +16,7 @@
 #include "fs/path.h"
 #include "fs/times.h"
 #include "fs_fixture.h"
+#include "support/expect_throw.h"
 
 namespace rak::fs {
 namespace {
@@ -79,21 +80,15 @@ TEST_F(LongNames, BeyondWhatTheSystemTakesAreRefusedAsTooLong) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name.size());
     EXPECT_FALSE(pathExists(name));
-    try {
-      readWholeFile(name);
-      ADD_FAILURE() << "read";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.systemCode(), ERROR_FILENAME_EXCED_RANGE);
-      EXPECT_EQ(e.message(), "Cannot open file to read: " + name + ": " +
-                                 systemText(ERROR_FILENAME_EXCED_RANGE));
+    if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(name); })) {
+      EXPECT_EQ(e->systemCode(), ERROR_FILENAME_EXCED_RANGE);
+      EXPECT_EQ(e->message(), "Cannot open file to read: " + name + ": " +
+                                  systemText(ERROR_FILENAME_EXCED_RANGE));
     }
   }
   // One unit less is asked of the system, which finds nothing there.
-  try {
-    readWholeFile(longest);
-    ADD_FAILURE() << "read";
-  } catch (const FileException& e) {
-    EXPECT_NE(e.systemCode(), ERROR_FILENAME_EXCED_RANGE);
+  if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(longest); })) {
+    EXPECT_NE(e->systemCode(), ERROR_FILENAME_EXCED_RANGE);
   }
 }
 
@@ -102,13 +97,10 @@ using ShareModes = FsTest;
 TEST_F(ShareModes, ReadWholeFileRaisesWhileAnotherHandleWrites) {
   writeFile(at("busy.txt"), "held");
   File writer(at("busy.txt"), FileMode::CreateOrTruncate);
-  try {
-    readWholeFile(at("busy.txt"));
-    ADD_FAILURE() << "read";
-  } catch (const FileException& e) {
-    EXPECT_EQ(e.systemCode(), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(e.message(), "Cannot open file to read: " + at("busy.txt") + ": " +
-                               systemText(ERROR_SHARING_VIOLATION));
+  if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(at("busy.txt")); })) {
+    EXPECT_EQ(e->systemCode(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(e->message(), "Cannot open file to read: " + at("busy.txt") + ": " +
+                                systemText(ERROR_SHARING_VIOLATION));
   }
   writer.close();
   EXPECT_EQ(readWholeFile(at("busy.txt")), "");
@@ -125,13 +117,11 @@ TEST_F(ShareModes, ApplyFileTimesFailsWhileAnotherHandleHoldsTheFile) {
   applyFileTimes(at("held.dat"), 5000, 7000);
   for (FileMode mode : {FileMode::ReadExisting, FileMode::CreateOrTruncate}) {
     File holder(at("held.dat"), mode);
-    try {
-      applyFileTimes(at("held.dat"), 0, 0);
-      ADD_FAILURE() << "times set";
-    } catch (const FileException& e) {
-      EXPECT_EQ(e.systemCode(), ERROR_SHARING_VIOLATION);
-      EXPECT_EQ(e.message(), "Cannot open file to set times: " + at("held.dat") + ": " +
-                                 systemText(ERROR_SHARING_VIOLATION));
+    if (const auto e =
+            support::expectThrow<FileException>([&] { applyFileTimes(at("held.dat"), 0, 0); })) {
+      EXPECT_EQ(e->systemCode(), ERROR_SHARING_VIOLATION);
+      EXPECT_EQ(e->message(), "Cannot open file to set times: " + at("held.dat") + ": " +
+                                  systemText(ERROR_SHARING_VIOLATION));
     }
   }
   EXPECT_EQ(readFileTimes(at("held.dat")).lastAccessTime, 5000);

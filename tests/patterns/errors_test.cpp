@@ -11,6 +11,7 @@
 #include "patterns/prog.h"
 #include "patterns/regexp.h"
 #include "span_helpers.h"
+#include "support/expect_throw.h"
 
 namespace rak::patterns {
 namespace {
@@ -208,12 +209,9 @@ TEST(PatternSize, TheParserCountsEveryInstructionTheCompilerEmits) {
 }
 
 TEST(PatternErrors, AreRegExpExceptions) {
-  try {
-    RegExp re("(", "");
-    FAIL() << "compiled";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.className(), "rak::patterns::RegExpException");
-    EXPECT_EQ(e.reportText(), "rak::patterns::RegExpException: ')' expected");
+  if (const auto e = support::expectThrow<Exception>([] { RegExp re("(", ""); })) {
+    EXPECT_STREQ(e->className(), "rak::patterns::RegExpException");
+    EXPECT_EQ(e->reportText(), "rak::patterns::RegExpException: ')' expected");
   }
 }
 

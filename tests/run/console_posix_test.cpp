@@ -12,6 +12,8 @@
 #include "child_process_posix.h"
 #include "common/failure.h"
 #include "run/console.h"
+#include "support/expect_throw.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
@@ -28,7 +30,8 @@ TEST(ConsoleDeviceTest, CharacterDevicesFlushAtEachLineFeed) {
     const char* name;
     bool characterDevice;
   };
-  const std::string regular = (std::filesystem::temp_directory_path() / "rak-console-file").string();
+  const std::filesystem::path folder = support::makeFreshFolder("rak-console-");
+  const std::string regular = (folder / "file").string();
   const Case cases[] = {
       {"/dev/null", true},
       {"/dev/full", true},
@@ -42,7 +45,7 @@ TEST(ConsoleDeviceTest, CharacterDevicesFlushAtEachLineFeed) {
     EXPECT_EQ(console->flushAtEachLineFeed, c.characterDevice) << c.name;
     ::close(fd);
   }
-  std::filesystem::remove(regular);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ConsoleDeviceTest, ATerminalIsACharacterDevice) {
@@ -77,11 +80,9 @@ TEST(ConsoleDeviceTest, AMessageOnAFullDeviceRaisesWhereItIsPrinted) {
   auto console = std::make_unique<ConsoleStream>();
   openConsole(*console, full);
   consoleWrite(*console, "Exception occured at mkdirRecurse");
-  try {
-    consoleWrite(*console, "\n");
-    ADD_FAILURE() << "no failure";
-  } catch (const Exception& failure) {
-    EXPECT_EQ(failure.message(), "Enforcement failed");
+  if (const auto failure =
+          support::expectThrow<Exception>([&] { consoleWrite(*console, "\n"); })) {
+    EXPECT_EQ(failure->message(), "Enforcement failed");
   }
   EXPECT_EQ(console->length, 0u);
   ::close(full);

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "pipe_capture.h"
+#include "support/expect_throw.h"
 
 namespace rak::run {
 namespace {
@@ -87,11 +88,8 @@ TEST(ConsoleFailureTest, AWriteIntoAPipeWithoutReaderRaises) {
   auto console = std::make_unique<ConsoleStream>();
   openConsole(*console, noReader);
   consoleWrite(*console, "message\n");
-  try {
-    consoleFlush(*console);
-    ADD_FAILURE() << "no failure";
-  } catch (const Exception& failure) {
-    EXPECT_TRUE(failure.message().ends_with("Enforcement failed")) << failure.message();
+  if (const auto failure = support::expectThrow<Exception>([&] { consoleFlush(*console); })) {
+    EXPECT_TRUE(failure->message().ends_with("Enforcement failed")) << failure->message();
   }
   EXPECT_EQ(console->length, 0u);
   consoleFlush(*console);  // nothing left to write: no failure

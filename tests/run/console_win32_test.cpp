@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "run/console.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
@@ -19,7 +20,8 @@ TEST(ConsoleDeviceTest, CharacterDevicesFlushAtEachLineFeed) {
     std::wstring name;
     bool characterDevice;
   };
-  const std::wstring regular = (std::filesystem::temp_directory_path() / "rak-console-file").wstring();
+  const std::filesystem::path folder = support::makeFreshFolder("rak-console-");
+  const std::wstring regular = (folder / "file").wstring();
   const Case cases[] = {
       {L"NUL", true},
       {regular, false},
@@ -37,7 +39,7 @@ TEST(ConsoleDeviceTest, CharacterDevicesFlushAtEachLineFeed) {
     }
     ::CloseHandle(handle);
   }
-  std::filesystem::remove(regular);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ConsoleDeviceTest, AnInvalidHandleIsNoCharacterDevice) {

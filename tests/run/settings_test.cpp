@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "fs/os.h"
 #include "fs_platform.h"
+#include "support/expect_throw.h"
 #include "temp_folder.h"
 
 namespace rak::run {
@@ -85,12 +86,9 @@ TEST_F(LoadSettingsTest, ReadsTheSettingsFileOfTheCurrentFolder) {
 }
 
 TEST_F(LoadSettingsTest, AMissingSettingsFileRaises) {
-  try {
-    loadSettings();
-    FAIL() << "no failure";
-  } catch (const Exception& failure) {
+  if (const auto failure = support::expectThrow<Exception>([] { loadSettings(); })) {
     const fs::os::ErrorCode missing = fs::testing::expectedCode(fs::testing::Failure::NoSuchFile);
-    EXPECT_EQ(failure.reportText(),
+    EXPECT_EQ(failure->reportText(),
               "rak::fs::FileException: Cannot open file to read: ./setting.txt: " +
                   fs::os::errorText(missing));
   }

@@ -7,22 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/files.h"
+#include "support/temp_folder.h"
+
 namespace {
 
-std::string toolPath;
+using rak::support::readFile;
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string toolPath;
 
 struct ToolRun {
   int exitStatus = -1;  // -1 when the tool did not exit normally
@@ -34,16 +32,9 @@ struct ToolRun {
 // go through files, so that neither side can block the other however long
 // the lines are.
 ToolRun runTool(const std::vector<std::string>& args, std::string_view input) {
-  static int runNumber = 0;
-  auto folder = std::filesystem::temp_directory_path() /
-                ("rakpattern_tests." + std::to_string(getpid()) + "." +
-                 std::to_string(++runNumber));
-  std::filesystem::create_directories(folder);
+  const auto folder = rak::support::makeFreshFolder("rakpattern_tests.");
   auto inPath = folder / "in", outPath = folder / "out", errPath = folder / "err";
-  {
-    std::ofstream in(inPath, std::ios::binary);
-    in.write(input.data(), static_cast<std::streamsize>(input.size()));
-  }
+  rak::support::writeFile(inPath, input);
   std::vector<char*> argv;
   argv.push_back(toolPath.data());
   std::vector<std::string> argsCopy = args;

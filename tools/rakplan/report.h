@@ -1,0 +1,30 @@
+// What rakplan prints: the plan's rows and the differences verify finds on
+// standard output, the summaries on standard error.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "plan.h"
+#include "table.h"
+#include "verify.h"
+
+namespace rak::plan {
+
+// Where tables go, a piece at a time, so that a plan of many rows is never
+// held twice.
+using TableSink = std::function<void(std::string_view)>;
+
+// The header row and one row per planned line.
+void writePlanTable(const Plan& plan, TableForm form, const TableSink& write);
+
+// Records by outcome, files a later record replaces, names Windows would
+// refuse or change, and the bytes to be written; then, for a run that would
+// end early, where and with which report. Lines ended by LF.
+std::string planSummary(const Plan& plan);
+
+std::string differencesTable(const Verification& verification, TableForm form);
+std::string verifySummary(const Verification& verification);
+
+}  // namespace rak::plan
