@@ -190,7 +190,7 @@ report_terminal() {
 # One program beside a floor, on a set: the ratios of the wall times (best to
 # best, median to median, and paired by repetition), of the CPU times, the
 # user time beyond the floor and the page faults. With a target ratio, the
-# targets of the issue set are checked: at most that ratio (medians), and
+# targets are checked: at most that ratio (medians), and
 # user time beyond the floor of at most 3 us a small record and 0.15 s per GB
 # of big records.
 compare() {

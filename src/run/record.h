@@ -38,8 +38,9 @@ struct RecordBuffer {
   std::uint64_t bytesOfSmallRecords = 0;
 };
 
-// A buffer up to this size is kept whatever records follow: it is no more
-// than the few MiB that the program and its heap take anyway.
+// A buffer up to this size is kept whatever records follow: what it holds
+// idle is no more than a run of many records takes anyway for its list of
+// record paths, too little to be worth faulting in again.
 inline constexpr std::size_t kRecordBufferAlwaysKept = std::size_t{8} << 20;
 
 // A bigger buffer is given back once the records that follow it, each
