@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <string_view>
+
 #include "app/fault_handler.h"
 #include "app/toplevel.h"
+#include "console/handles.h"
 
 namespace rak::app {
 
@@ -11,21 +14,24 @@ namespace {
 // it runs in what is left, and writing the report takes a few kilobytes.
 constexpr ULONG kStackKeptForHandler = 64 * 1024;
 
-// Every fault the handler covers is reported as an invalid memory access.
-constexpr std::string_view kFaultReport = "rak::FaultError: Access Violation";
-
-bool isProcessorFault(DWORD code) {
+// The report of each fault the handler covers, with the same name on every
+// platform for the same kind; empty for everything else.
+std::string_view faultReportText(DWORD code) {
   switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
+      return "rak::FaultError: Access Violation";
     case EXCEPTION_STACK_OVERFLOW:
+      return "rak::FaultError: Stack Overflow";
     case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "rak::FaultError: Illegal Instruction";
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      return "rak::FaultError: Integer Divide by Zero";
     // The same trap as a division by zero, for a quotient that does not fit
     // (the smallest integer divided by -1).
     case EXCEPTION_INT_OVERFLOW:
-      return true;
+      return "rak::FaultError: Integer Overflow";
     default:
-      return false;
+      return {};
   }
 }
 
@@ -33,8 +39,9 @@ bool isProcessorFault(DWORD code) {
 // stack that has no room left for a search through the frames. Everything
 // else (the C++ exceptions among them) passes on untouched.
 LONG WINAPI onProcessorFault(EXCEPTION_POINTERS* fault) {
-  if (!isProcessorFault(fault->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-  reportFault(kFaultReport);
+  const std::string_view report = faultReportText(fault->ExceptionRecord->ExceptionCode);
+  if (report.empty()) return EXCEPTION_CONTINUE_SEARCH;
+  reportFault(report);
   // Ends the process at once: no exit handler runs on a state the fault
   // may have left half-changed (the console stream was written out above).
   ::TerminateProcess(::GetCurrentProcess(), 1);
@@ -44,7 +51,7 @@ LONG WINAPI onProcessorFault(EXCEPTION_POINTERS* fault) {
 }  // namespace
 
 void installFaultHandler() {
-  static_cast<void>(run::standardOutputDevice());
+  static_cast<void>(console::standardOutputDevice());
   ULONG kept = kStackKeptForHandler;
   ::SetThreadStackGuarantee(&kept);
   ::AddVectoredExceptionHandler(1, onProcessorFault);

@@ -1,10 +1,10 @@
 // rakconv: converts the cached download records listed in ./target.txt into
 // plain files, as ./setting.txt says. Arguments are ignored.
 #include "app/toplevel.h"
+#include "console/handles.h"
+#include "console/stream.h"
 #include "fs/path.h"
-#include "run/console.h"
 #include "run/driver.h"
-#include "run/terminal.h"
 
 int main() {
   rak::app::installFaultHandler();
@@ -13,6 +13,7 @@ int main() {
   return rak::app::runReportingFailures([] {
     rak::fs::startFileServices();
     // Progress and a summary only for a person at a terminal.
-    rak::run::runConversion(rak::run::standardConsole(), rak::run::standardErrorIsTerminal());
+    rak::run::runConversion(rak::console::standardConsole(),
+                            rak::console::standardErrorIsTerminal());
   });
 }

@@ -7,8 +7,8 @@
 #include <typeinfo>
 
 #include "common/failure.h"
-#include "run/console.h"
-#include "run/progress.h"
+#include "console/line.h"
+#include "console/stream.h"
 
 namespace rak::app {
 
@@ -37,15 +37,16 @@ std::string failureText(std::exception_ptr failure) {
   }
 }
 
-void writeFailureReport(run::DeviceHandle device, std::string_view text) noexcept {
+void writeFailureReport(console::DeviceHandle device, std::string_view text) noexcept {
   // Nothing is left to tell a failure of the report to.
-  run::writeAllToDevice(device, text.data(), text.size());
-  run::writeAllToDevice(device, "\n", 1);
+  console::writeAllToDevice(device, text.data(), text.size());
+  console::writeAllToDevice(device, "\n", 1);
 }
 
 int runReportingFailures(const std::function<void()>& run) {
   try {
     run();
+    console::restoreStandardErrorMode();
     return 0;
   } catch (...) {
     std::string text;
@@ -55,16 +56,19 @@ int runReportingFailures(const std::function<void()>& run) {
       // Building the text itself failed (out of memory): still say something.
       text = "unknown failure: the failure's text could not be built";
     }
-    writeFailureReport(run::standardOutputDevice(), text);
+    // The report carries names as they are: the console must not read them
+    // as escape sequences.
+    console::releaseTerminal();
+    writeFailureReport(console::standardOutputDevice(), text);
     return 1;
   }
 }
 
 void reportFault(std::string_view text) noexcept {
-  run::clearProgressLine();  // the report stands on a line of its own
-  writeFailureReport(run::standardOutputDevice(), text);
-  if (run::ConsoleStream* console = run::openedStandardConsole()) {
-    run::consoleFlushQuietly(*console);
+  console::releaseTerminal();  // the report stands on a line of its own
+  writeFailureReport(console::standardOutputDevice(), text);
+  if (console::ConsoleStream* stream = console::openedStandardConsole()) {
+    console::consoleFlushQuietly(*stream);
   }
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/fault_handler.h"
-#include "run/console_device.h"
+#include "console/handles.h"
 
 namespace rak::app {
 
@@ -23,14 +23,16 @@ std::string failureText(std::exception_ptr failure);
 
 // Writes `text` and then one LF to `device`, as two plain writes whose
 // outcome is ignored. Safe inside the fault handler.
-void writeFailureReport(run::DeviceHandle device, std::string_view text) noexcept;
+void writeFailureReport(console::DeviceHandle device, std::string_view text) noexcept;
 
 // Runs `run`; 0 when it returns, 1 after reporting a failure that left it.
+// Either way the terminal is given back as it was found (no progress line,
+// the console's own mode) before the report and before returning.
 int runReportingFailures(const std::function<void()>& run);
 
-// What the fault handler does once it knows the fault's text: the report on
-// standard output, then what the console stream holds; the caller then ends
-// the process with status 1.
+// What the fault handler does once it knows the fault's text: the terminal
+// given back as it was found, the report on standard output, then what the
+// console stream holds; the caller then ends the process with status 1.
 void reportFault(std::string_view text) noexcept;
 
 }  // namespace rak::app

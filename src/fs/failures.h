@@ -24,6 +24,9 @@ class FileException : public Exception {
 // bad sequence: "Invalid UTF sequence: 131".
 class UtfException : public Exception {
  public:
+  // The message, stray "4" included, is the one this failure has always
+  // carried, and callers that read message() compare it byte for byte; so it
+  // stays. The report shows reportText() instead.
   explicit UtfException(unsigned char badByte)
       : Exception("4invalid UTF-8 sequence"), badByte_(badByte) {}
   unsigned char badByte() const noexcept { return badByte_; }

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "common/utf8.h"
 #include "fs/os.h"
 #include "fs/posix_name.h"
 #include "fs/unix_time.h"
@@ -218,15 +219,9 @@ bool readTimesOfPath(const std::string& path, FileTimes& times) {
   return true;
 }
 
-// The length of the character that begins `text`: a byte and the
-// continuation bytes that follow it.
-std::size_t characterLength(std::string_view text) {
-  std::size_t length = 1;
-  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    ++length;
-  }
-  return length;
-}
+// The length of the character that begins `text`; a byte that begins no
+// valid sequence is a character of its own.
+std::size_t characterLength(std::string_view text) { return utf8::decode(text).length; }
 
 // Whether `name` matches `pattern`, where "*" stands for any bytes and "?"
 // for one character. After a mismatch only the last "*" needs to take one

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "common/utf8.h"
 #include "fs/file_times.h"
 #include "fs/os.h"
 
@@ -46,23 +47,12 @@ DWORD requestLength(std::size_t length) {
 std::wstring wideName(std::string_view name) {
   std::wstring wide;
   wide.reserve(name.size() + 1);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-  std::size_t at = 0;
-  while (at < name.size()) {
-    const unsigned char lead = bytes[at];
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length && at + i < name.size(); ++i) {
-      point = (point << 6) | (bytes[at + i] & 0x3F);
-    }
-    at += length;
-    if (point < 0x10000) {
-      wide.push_back(static_cast<wchar_t>(point));
-    } else {  // a surrogate pair
-      point -= 0x10000;
-      wide.push_back(static_cast<wchar_t>(0xD800 + (point >> 10)));
-      wide.push_back(static_cast<wchar_t>(0xDC00 + (point & 0x3FF)));
-    }
+  for (std::string_view rest = name; !rest.empty();) {
+    const utf8::Sequence sequence = utf8::decode(rest);
+    char16_t units[2];
+    const std::size_t count = utf8::encodeUtf16(sequence.codePoint, units);
+    wide.append(units, units + count);
+    rest.remove_prefix(sequence.length);
   }
   return wide;
 }
@@ -92,17 +82,11 @@ std::string ansiName(std::string_view name) {
 constexpr std::size_t kLongestName = 32767;
 
 // Whether a name is longer than any the system takes. Counted without
-// building it, since the system would only measure such a name to refuse it:
-// each byte that begins a character is one unit, a four-byte one two.
+// building it, since the system would only measure such a name to refuse it.
 bool isTooLong(std::string_view name) {
   if (name.size() <= kLongestName) return false;
   if (name.size() > 3 * kLongestName) return true;  // three bytes at most per unit
-  std::size_t units = 0;
-  for (char byte : name) {
-    const auto value = static_cast<unsigned char>(byte);
-    if ((value & 0xC0) != 0x80) units += value >= 0xF0 ? 2 : 1;
-  }
-  return units > kLongestName;
+  return utf8::utf16Length(name) > kLongestName;
 }
 
 // Refuses a name the system could not take, as it would: false, with the

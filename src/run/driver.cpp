@@ -11,6 +11,7 @@
 #include "fs/times.h"
 #include "run/examine.h"
 #include "run/output.h"
+#include "console/line.h"
 #include "run/progress.h"
 #include "run/record.h"
 
@@ -20,14 +21,14 @@ namespace {
 
 // A console message starts on a clean line: a progress line on the same
 // terminal is erased first.
-void tell(ConsoleStream& console, std::string_view message) {
-  clearProgressLine();
-  consoleWrite(console, message);
+void tell(console::ConsoleStream& console, std::string_view message) {
+  console::clearProgressLine();
+  console::consoleWrite(console, message);
 }
 
 }  // namespace
 
-void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console) {
+void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& console) {
   if (fs::pathExists(settings.outputBase)) return;
   try {
     fs::mkdirRecurse(settings.outputBase);
@@ -83,7 +84,8 @@ std::string errorLogPath(const RunSettings& settings) {
   return fs::joinPath(settings.outputBase, kErrorLogName);
 }
 
-bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console) {
+bool writeErrorLog(const ErrorLog& log, const RunSettings& settings,
+                   console::ConsoleStream& console) {
   if (log.text.empty()) return false;  // an older log stays untouched
   const std::string logPath = errorLogPath(settings);
   std::optional<fs::File> file;
@@ -105,7 +107,7 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStre
 
 namespace {
 
-void runPhases(ConsoleStream& console, Progress& progress) {
+void runPhases(console::ConsoleStream& console, Progress& progress) {
   const RunSettings settings = loadSettings();
   ensureOutputFolder(settings, console);
   const std::string targetList = fs::readWholeFile(kTargetListFile);
@@ -123,12 +125,12 @@ void runPhases(ConsoleStream& console, Progress& progress) {
 
 }  // namespace
 
-void runConversion(ConsoleStream& console, bool showProgress) {
+void runConversion(console::ConsoleStream& console, bool showProgress) {
   Progress progress = startProgress(showProgress);
   try {
     runPhases(console, progress);
   } catch (...) {
-    clearProgressLine();  // the top level's report starts on a clean line
+    console::clearProgressLine();  // the top level's report starts on a clean line
     throw;
   }
 }

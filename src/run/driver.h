@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/stream.h"
 #include "fs/file.h"
 #include "fs/file_times.h"
-#include "run/console.h"
 #include "run/error_log.h"
 #include "run/examine.h"
 #include "run/outcome.h"
@@ -24,7 +24,7 @@ inline constexpr std::string_view kErrorLogName = "errorlog.txt";
 // Creates the output folder when nothing of that name exists; a failure only
 // prints "Exception occured at mkdirRecurse" (later file creations in a
 // missing folder are logged one by one).
-void ensureOutputFolder(const RunSettings& settings, ConsoleStream& console);
+void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& console);
 
 // A record as the run has it once it is read and examined, before anything
 // is written: its times, how it ends so far (Converted: it is to be
@@ -61,11 +61,12 @@ std::string errorLogPath(const RunSettings& settings);
 // Writes the log to "errorlog.txt" in the output folder when it is not empty;
 // a log that cannot be created or written is told on the console. True when
 // the file now holds the whole log.
-bool writeErrorLog(const ErrorLog& log, const RunSettings& settings, ConsoleStream& console);
+bool writeErrorLog(const ErrorLog& log, const RunSettings& settings,
+                   console::ConsoleStream& console);
 
 // The whole run, in the current folder, with console messages on `console`;
 // with `showProgress`, a progress line and a closing summary on standard
 // error (for a person at a terminal).
-void runConversion(ConsoleStream& console, bool showProgress = false);
+void runConversion(console::ConsoleStream& console, bool showProgress = false);
 
 }  // namespace rak::run

@@ -4,8 +4,8 @@
 // terminal; otherwise not one byte is written.
 //
 // The line is drawn from the driver's one thread, at most ten times a second,
-// between records. Whether a line is on the screen is one flag that a fault
-// handler reads, so that its report never lands in the middle of the line.
+// between records, through the console's line printer (console/line.h),
+// which also clears it before a console message or a report.
 #pragma once
 
 #include <array>
@@ -50,10 +50,6 @@ void showRecordStarting(Progress& progress, std::string_view recordName);
 void showSummary(const Progress& progress, std::string_view outputFolder,
                  std::string_view logPath);
 
-// Erases the progress line when one is on the screen, so that what comes next
-// starts on a clean line. Safe inside a fault handler (one flag, one write).
-void clearProgressLine() noexcept;
-
 // ---- the texts, each free of control bytes
 
 // Due for the first record, and then once the interval has passed since the
@@ -68,16 +64,6 @@ std::string progressLine(const Progress& progress, std::string_view recordName,
 
 std::string summaryLine(const Progress& progress, std::string_view outputFolder,
                         std::string_view logPath, ProgressClock::time_point now);
-
-// `bytes` as a terminal may show them: UTF-8 characters as they are; control
-// characters and bytes outside any valid UTF-8 sequence as \xHH, the C1
-// controls and the bidirectional-text controls as \uHHHH. A name from a
-// target list must not move the cursor, recolour or retitle the terminal.
-std::string terminalSafeText(std::string_view bytes);
-
-// terminalSafeText(name) in at most `columns` columns: when it is wider, "..."
-// and as much of its end as fits, never part of a character or an escape.
-std::string shownName(std::string_view name, std::size_t columns);
 
 // "4.2 s" under a minute, then "12:05" and "1:02:03".
 std::string elapsedText(ProgressClock::duration elapsed);

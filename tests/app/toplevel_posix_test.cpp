@@ -11,7 +11,7 @@
 #include "app/toplevel.h"
 #include "child_process_posix.h"
 #include "fs/failures.h"
-#include "run/console.h"
+#include "console/stream.h"
 #include "run/progress.h"
 
 namespace rak::app {
@@ -21,7 +21,7 @@ namespace {
 TEST(RunReportingFailuresTest, ReportsThenExitsWithStatusOne) {
   const run::testing::ChildOutcome outcome = run::testing::runInChild([] {
     const int status = runReportingFailures([] {
-      run::consoleWrite(run::standardConsole(), "Exception occured at mkdirRecurse\n");
+      console::consoleWrite(console::standardConsole(), "Exception occured at mkdirRecurse\n");
       throw fs::FileException("Cannot open file to read: ./target.txt: No such file", 2);
     });
     std::exit(status);
@@ -45,7 +45,7 @@ TEST(RunReportingFailuresTest, APipeWithoutReaderKeepsTheExitStatus) {
     const run::testing::ChildOutcome outcome = run::testing::runInChild(
         [&c] {
           std::exit(runReportingFailures([&c] {
-            run::consoleWrite(run::standardConsole(), "Exception occured at mkdirRecurse\n");
+            console::consoleWrite(console::standardConsole(), "Exception occured at mkdirRecurse\n");
             if (c.fails) throw fs::FileException("Cannot open file to read: ./target.txt", 2);
           }));
         },
@@ -79,7 +79,7 @@ class FaultHandlerTest : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(FaultHandlerTest, ReportsTheFaultAndExitsWithStatusOne) {
   const run::testing::ChildOutcome outcome = run::testing::runInChild([] {
     installFaultHandler();
-    run::consoleWrite(run::standardConsole(), "held\n");
+    console::consoleWrite(console::standardConsole(), "held\n");
     GetParam().fault();
   });
   EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.status;
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { *reinterpret_cast<volatile int*>(invalidAddress) = 1; },
                   "rak::FaultError: Access Violation"},
         FaultCase{"StackOverflow", [] { recurseWithoutEnd(0); },
-                  "rak::FaultError: Access Violation"}),
+                  "rak::FaultError: Stack Overflow"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // A fault while a progress line is on the terminal: the line is erased, so
@@ -131,7 +131,7 @@ TEST(FaultHandlerOutputTest, APipeWithoutReaderKeepsTheExitStatus) {
   const run::testing::ChildOutcome outcome = run::testing::runInChild(
       [] {
         installFaultHandler();
-        run::consoleWrite(run::standardConsole(), "held\n");
+        console::consoleWrite(console::standardConsole(), "held\n");
         ::raise(SIGSEGV);
       },
       run::testing::ChildOutput::ClosedPipe);

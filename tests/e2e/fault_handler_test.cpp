@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultHandler,
                                          FaultCase{"StackOverflow", Fault::Stack},
                                          FaultCase{"IllegalInstruction", Fault::Illegal},
                                          FaultCase{"IntegerDivisionByZero", Fault::Divide},
-                                         FaultCase{"IntegerDivisionOverflow", Fault::DivideOverflow}),
+                                         FaultCase{"IntegerDivisionOverflow", Fault::DivideOverflow},
+                                         FaultCase{"IntegerOverflowCode", Fault::OverflowCode}),
                          [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace

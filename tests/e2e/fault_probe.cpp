@@ -2,13 +2,21 @@
 // holds a console message, and then faults on purpose in the way its one
 // argument names. The end-to-end suite checks what the handler makes of it.
 // Nothing like it is in the converter, whose input cannot choose a fault.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include "app/fault_handler.h"
-#include "run/console.h"
+#include "console/stream.h"
 
 namespace {
 
@@ -35,6 +43,20 @@ __attribute__((no_sanitize("undefined"))) int divide(int dividend, int divisor) 
   return dividend / divisor;
 }
 
+// The signal an integer overflow is told by, sent to this process as the
+// system would send it: Wine raises it for no real fault, and Linux on
+// x86-64 sends it for none.
+void raiseOverflowCode() {
+#ifdef _WIN32
+  ::RaiseException(EXCEPTION_INT_OVERFLOW, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#else
+  siginfo_t info{};
+  info.si_signo = SIGFPE;
+  info.si_code = FPE_INTOVF;
+  ::syscall(SYS_rt_sigqueueinfo, ::getpid(), SIGFPE, &info);
+#endif
+}
+
 // False when the kind is unknown; a known kind does not return.
 bool fault(std::string_view kind) {
   if (kind == "access") {
@@ -48,6 +70,8 @@ bool fault(std::string_view kind) {
   } else if (kind == "overflow") {
     // The same trap as a division by zero: the quotient does not fit.
     sink = divide(smallest, minusOne);
+  } else if (kind == "overflow-code") {
+    raiseOverflowCode();
   } else {
     return false;
   }
@@ -58,10 +82,10 @@ bool fault(std::string_view kind) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: rakfault access|stack|illegal|divide|overflow\n", stderr);
+    std::fputs("usage: rakfault access|stack|illegal|divide|overflow|overflow-code\n", stderr);
     return 2;
   }
   rak::app::installFaultHandler();
-  rak::run::consoleWrite(rak::run::standardConsole(), "held\n");
+  rak::console::consoleWrite(rak::console::standardConsole(), "held\n");
   return fault(argv[1]) ? 0 : 2;
 }

@@ -227,6 +227,7 @@ std::string faultArgument(Fault fault) {
     case Fault::Illegal: return "illegal";
     case Fault::Divide: return "divide";
     case Fault::DivideOverflow: return "overflow";
+    case Fault::OverflowCode: return "overflow-code";
   }
   return "";
 }

@@ -98,8 +98,10 @@ std::size_t deepNestingLevels();
 std::string noSuchEntryText();
 std::string invalidArgumentText();
 // The faults that the test-only program rakfault makes on purpose, and the
-// report line the fault handler gives for each here.
-enum class Fault { Access, Stack, Illegal, Divide, DivideOverflow };
+// report line the fault handler gives for each here. OverflowCode is no
+// processor fault but the system's own signal of an integer overflow, raised
+// by hand: Wine never raises it for a real fault (faultReportText).
+enum class Fault { Access, Stack, Illegal, Divide, DivideOverflow, OverflowCode };
 std::string faultReportText(Fault fault);
 
 // The system's text for the code a name holding NUL is refused with.

@@ -179,8 +179,28 @@ bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
-// Every fault is reported as an invalid memory access.
-std::string faultReportText(Fault) { return "rak::FaultError: Access Violation"; }
+// Wine's ntdll exports its version; Windows' does not.
+bool runsUnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// By exception code. Windows tells a quotient that does not fit from a
+// division by zero; Wine, which gets both from Linux as one signal code,
+// raises the division by zero for both.
+std::string faultReportText(Fault fault) {
+  switch (fault) {
+    case Fault::Access: break;
+    case Fault::Stack: return "rak::FaultError: Stack Overflow";
+    case Fault::Illegal: return "rak::FaultError: Illegal Instruction";
+    case Fault::Divide: return "rak::FaultError: Integer Divide by Zero";
+    case Fault::DivideOverflow:
+      if (runsUnderWine()) return "rak::FaultError: Integer Divide by Zero";
+      return "rak::FaultError: Integer Overflow";
+    case Fault::OverflowCode: return "rak::FaultError: Integer Overflow";
+  }
+  return "rak::FaultError: Access Violation";
+}
 
 std::string noSuchEntryText() { return systemText(ERROR_FILE_NOT_FOUND); }
 std::string invalidArgumentText() { return systemText(ERROR_INVALID_PARAMETER); }

@@ -11,11 +11,11 @@
 
 #include "child_process_posix.h"
 #include "common/failure.h"
-#include "run/console.h"
+#include "console/stream.h"
 #include "support/expect_throw.h"
 #include "support/temp_folder.h"
 
-namespace rak::run {
+namespace rak::console {
 namespace {
 
 // A pseudo-terminal's far end, or -1 when the machine has none.
@@ -91,7 +91,7 @@ TEST(ConsoleDeviceTest, AMessageOnAFullDeviceRaisesWhereItIsPrinted) {
 // The standard console is written out at exit, after whatever was written
 // straight to the descriptor before.
 TEST(StandardConsoleTest, IsWrittenOutAtExit) {
-  const testing::ChildOutcome outcome = testing::runInChild([] {
+  const run::testing::ChildOutcome outcome = run::testing::runInChild([] {
     consoleWrite(standardConsole(), "Exception occured at mkdirRecurse\n");
     [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, "direct\n", 7);
   });
@@ -103,13 +103,13 @@ TEST(StandardConsoleTest, IsWrittenOutAtExit) {
 // A pipe whose reader has gone: the message held until exit cannot be
 // written, and the process still ends as it would have, not by SIGPIPE.
 TEST(StandardConsoleTest, APipeWithoutReaderDoesNotEndTheProcess) {
-  const testing::ChildOutcome atExit = testing::runInChild(
+  const run::testing::ChildOutcome atExit = run::testing::runInChild(
       [] { consoleWrite(standardConsole(), "Exception occured at mkdirRecurse\n"); },
-      testing::ChildOutput::ClosedPipe);
+      run::testing::ChildOutput::ClosedPipe);
   EXPECT_TRUE(atExit.exited) << "ended by signal " << atExit.status;
   EXPECT_EQ(atExit.status, 0);
 
-  const testing::ChildOutcome inAPrint = testing::runInChild(
+  const run::testing::ChildOutcome inAPrint = run::testing::runInChild(
       [] {
         try {
           consoleWrite(standardConsole(), std::string(kConsoleBufferSize, 'x'));
@@ -117,10 +117,10 @@ TEST(StandardConsoleTest, APipeWithoutReaderDoesNotEndTheProcess) {
           std::exit(3);
         }
       },
-      testing::ChildOutput::ClosedPipe);
+      run::testing::ChildOutput::ClosedPipe);
   EXPECT_TRUE(inAPrint.exited) << "ended by signal " << inAPrint.status;
   EXPECT_EQ(inAPrint.status, 3);
 }
 
 }  // namespace
-}  // namespace rak::run
+}  // namespace rak::console

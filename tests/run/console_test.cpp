@@ -1,4 +1,4 @@
-#include "run/console.h"
+#include "console/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +9,21 @@
 #include "pipe_capture.h"
 #include "support/expect_throw.h"
 
-namespace rak::run {
+namespace rak::console {
 namespace {
 
-using testing::drain;
+namespace pipes = run::testing;
+using pipes::drain;
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pipe_ = testing::openPipe();
+    pipe_ = pipes::openPipe();
     openConsole(*console_, pipe_.writeEnd);
   }
-  void TearDown() override { testing::closePipe(pipe_); }
+  void TearDown() override { pipes::closePipe(pipe_); }
 
-  testing::Pipe pipe_;
+  pipes::Pipe pipe_;
   std::unique_ptr<ConsoleStream> console_ = std::make_unique<ConsoleStream>();
 };
 
@@ -84,7 +85,7 @@ TEST_F(ConsoleTest, OnACharacterDeviceEachLineFeedFlushes) {
 TEST(ConsoleFailureTest, AWriteIntoAPipeWithoutReaderRaises) {
   // From here on a pipe without reader is a failed write, not a signal.
   static_cast<void>(standardOutputDevice());
-  const DeviceHandle noReader = testing::openPipeWithoutReader();
+  const DeviceHandle noReader = pipes::openPipeWithoutReader();
   auto console = std::make_unique<ConsoleStream>();
   openConsole(*console, noReader);
   consoleWrite(*console, "message\n");
@@ -93,18 +94,18 @@ TEST(ConsoleFailureTest, AWriteIntoAPipeWithoutReaderRaises) {
   }
   EXPECT_EQ(console->length, 0u);
   consoleFlush(*console);  // nothing left to write: no failure
-  testing::closeDevice(noReader);
+  pipes::closeDevice(noReader);
 }
 
 TEST(ConsoleFailureTest, AFlushWithinAWriteRaises) {
   static_cast<void>(standardOutputDevice());
-  const DeviceHandle noReader = testing::openPipeWithoutReader();
+  const DeviceHandle noReader = pipes::openPipeWithoutReader();
   auto console = std::make_unique<ConsoleStream>();
   openConsole(*console, noReader);
   console->flushAtEachLineFeed = true;
   EXPECT_THROW(consoleWrite(*console, "LOG File Create Error: x\r\n\n"), Exception);
-  testing::closeDevice(noReader);
+  pipes::closeDevice(noReader);
 }
 
 }  // namespace
-}  // namespace rak::run
+}  // namespace rak::console

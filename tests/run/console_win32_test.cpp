@@ -7,10 +7,10 @@
 #include <string>
 
 #include "common/failure.h"
-#include "run/console.h"
+#include "console/stream.h"
 #include "support/temp_folder.h"
 
-namespace rak::run {
+namespace rak::console {
 namespace {
 
 DeviceHandle asDevice(HANDLE handle) { return reinterpret_cast<DeviceHandle>(handle); }
@@ -51,4 +51,4 @@ TEST(ConsoleDeviceTest, AnInvalidHandleIsNoCharacterDevice) {
 }
 
 }  // namespace
-}  // namespace rak::run
+}  // namespace rak::console

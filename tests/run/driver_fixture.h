@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "console/stream.h"
 #include "pipe_capture.h"
-#include "run/console.h"
 #include "temp_folder.h"
 
 namespace rak::run {
@@ -18,7 +18,7 @@ class DriverTest : public testing::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     pipe_ = testing::openPipe();
-    openConsole(*console_, pipe_.writeEnd);
+    console::openConsole(*console_, pipe_.writeEnd);
   }
   void TearDown() override {
     testing::closePipe(pipe_);
@@ -26,12 +26,12 @@ class DriverTest : public testing::TempFolderTest {
   }
 
   std::string consoleBytes() {
-    consoleFlush(*console_);
+    console::consoleFlush(*console_);
     return testing::drain(pipe_);
   }
 
   testing::Pipe pipe_;
-  std::unique_ptr<ConsoleStream> console_ = std::make_unique<ConsoleStream>();
+  std::unique_ptr<console::ConsoleStream> console_ = std::make_unique<console::ConsoleStream>();
 };
 
 }  // namespace rak::run

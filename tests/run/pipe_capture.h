@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "run/console_device.h"
+#include "console/handles.h"
 
 namespace rak::run::testing {
+
+using console::DeviceHandle;
 
 struct Pipe {
   DeviceHandle readEnd = -1;

@@ -8,6 +8,8 @@
 #include "common/failure.h"
 #include "pipe_capture.h"
 #include "run/driver.h"
+#include "console/line.h"
+#include "console/stream.h"
 #include "run/progress.h"
 #include "temp_folder.h"
 
@@ -57,8 +59,8 @@ TEST_F(StandardErrorTest, TheLineIsDrawnInPlaceAndClearedOnce) {
   countRecord(progress, ended(RecordOutcome::Converted));
   showRecordStarting(progress, "b.dat");
   EXPECT_EQ(written(), "");
-  clearProgressLine();
-  clearProgressLine();
+  console::clearProgressLine();
+  console::clearProgressLine();
   EXPECT_EQ(written(), kClear);
 }
 
@@ -71,14 +73,14 @@ TEST_F(StandardErrorTest, TheSummaryEndsTheLine) {
   EXPECT_TRUE(summary.starts_with("\rrakconv: 0 converted, 0 skipped, 0 warnings; output out; "))
       << summary;
   EXPECT_TRUE(summary.ends_with("/s\x1b[K\n")) << summary;
-  clearProgressLine();  // the summary stays
+  console::clearProgressLine();  // the summary stays
   EXPECT_EQ(written(), "");
 }
 
 TEST_F(StandardErrorTest, OffATerminalNothingIsWritten) {
   Progress progress = startProgress(false);
   showRecordStarting(progress, "a.dat");
-  clearProgressLine();
+  console::clearProgressLine();
   showSummary(progress, "out", "out\\errorlog.txt");
   EXPECT_EQ(written(), "");
 }
@@ -89,12 +91,12 @@ class RunOnTerminalTest : public StandardErrorTest {
  protected:
   void SetUp() override {
     StandardErrorTest::SetUp();
-    openConsole(*console_, pipe_.writeEnd);
+    console::openConsole(*console_, pipe_.writeEnd);
     console_->flushAtEachLineFeed = true;
     testing::writeFile("setting.txt", "outbase=out\r\n");
     testing::writeFile("a.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody");
   }
-  std::unique_ptr<ConsoleStream> console_ = std::make_unique<ConsoleStream>();
+  std::unique_ptr<console::ConsoleStream> console_ = std::make_unique<console::ConsoleStream>();
 };
 
 TEST_F(RunOnTerminalTest, AConsoleMessageStartsOnACleanLine) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/handles.h"
 #include "fs/path.h"
 #include "report.h"
-#include "run/console_device.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Options {
 };
 
 void writeOut(std::string_view text) {
-  rak::run::writeAllToDevice(rak::run::standardOutputDevice(), text.data(), text.size());
+  rak::console::writeAllToDevice(rak::console::standardOutputDevice(), text.data(), text.size());
 }
 
 // The summaries, for a person: through the C library's standard error, which

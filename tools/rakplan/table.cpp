@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "common/utf8.h"
 #include "fs/file_times.h"
 
 namespace rak::plan {
@@ -21,31 +22,6 @@ void appendPointEscape(std::string& out, char32_t point) {
   char text[16];
   std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(point));
   out += text;
-}
-
-// The length of the valid UTF-8 sequence that starts `text` and its code
-// point; 0 when none starts there.
-std::size_t validSequence(std::string_view text, char32_t& point) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  char32_t lowest = 0;
-  if (lead >= 0xC2 && lead < 0xE0) {
-    length = 2, point = lead & 0x1F, lowest = 0x80;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    length = 3, point = lead & 0x0F, lowest = 0x800;
-  } else if (lead >= 0xF0 && lead < 0xF5) {
-    length = 4, point = lead & 0x07, lowest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    point = (point << 6) | (next & 0x3F);
-  }
-  if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
-  return length;
 }
 
 // C1 controls and the controls that reorder text on the screen.
@@ -86,18 +62,17 @@ std::string escapedField(std::string_view bytes, TableForm form) {
       ++at;
       continue;
     }
-    char32_t point = 0;
-    const std::size_t length = validSequence(bytes.substr(at), point);
-    if (length == 0) {
+    const utf8::Sequence sequence = utf8::decode(bytes.substr(at));
+    if (!sequence.valid) {
       appendByteEscape(out, byte);
       ++at;
     } else {
-      if (isHiddenControl(point)) {
-        appendPointEscape(out, point);
+      if (isHiddenControl(sequence.codePoint)) {
+        appendPointEscape(out, sequence.codePoint);
       } else {
-        out.append(bytes.substr(at, length));
+        out.append(bytes.substr(at, sequence.length));
       }
-      at += length;
+      at += sequence.length;
     }
   }
   return out;

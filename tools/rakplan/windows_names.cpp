@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/utf8.h"
+
 namespace rak::plan {
 
 namespace {
@@ -69,11 +71,6 @@ std::size_t longestPart(std::string_view path) {
   }
 }
 
-// The length of the UTF-8 sequence a lead byte begins (1 for any other byte).
-std::size_t sequenceLength(unsigned char lead) {
-  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
 char32_t upperCodePoint(char32_t point) {
   if (point >= U'a' && point <= U'z') return point - 0x20;
   if (point >= 0xE0 && point <= 0xFE && point != 0xF7) return point - 0x20;
@@ -103,31 +100,22 @@ std::string upperCase(std::string_view text) {
   folded.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = std::min(sequenceLength(lead), text.size() - at);
-    if (length == 1) {
+    const utf8::Sequence sequence = utf8::decode(text.substr(at));
+    if (sequence.length == 1) {
       folded.push_back(upperAscii(text[at]));
-    } else if (length == 2) {
-      const char32_t point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu);
-      appendUtf8(folded, upperCodePoint(point));
+    } else if (sequence.length == 2) {
+      appendUtf8(folded, upperCodePoint(sequence.codePoint));
     } else {
-      folded.append(text.substr(at, length));
+      folded.append(text.substr(at, sequence.length));
     }
-    at += length;
+    at += sequence.length;
   }
   return folded;
 }
 
 }  // namespace
 
-std::size_t utf16Length(std::string_view text) {
-  std::size_t units = 0;
-  for (char byte : text) {
-    const auto value = static_cast<unsigned char>(byte);
-    if ((value & 0xC0) != 0x80) units += value >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
+std::size_t utf16Length(std::string_view text) { return utf8::utf16Length(text); }
 
 WindowsName examineWindowsName(std::string_view outputPath) {
   const std::string_view name = outputPath.substr(nameStart(outputPath));

@@ -1,10 +1,10 @@
-#include "run/console.h"
+#include "console/stream.h"
 
 #include <cstdlib>
 
 #include "common/failure.h"
 
-namespace rak::run {
+namespace rak::console {
 
 namespace {
 
@@ -42,7 +42,12 @@ void consoleWrite(ConsoleStream& console, std::string_view text) {
 void consoleFlush(ConsoleStream& console) {
   const std::size_t length = console.length;
   console.length = 0;
-  if (!writeAllToDevice(console.device, console.buffer, length)) throw Exception("Enforcement failed");
+  // The wording names a failed check rather than the fault, but it is the
+  // message this failure has always carried, and the report that ends the
+  // run shows it byte for byte; so it stays.
+  if (!writeAllToDevice(console.device, console.buffer, length)) {
+    throw Exception("Enforcement failed");
+  }
 }
 
 void consoleFlushQuietly(ConsoleStream& console) noexcept {
@@ -63,4 +68,4 @@ ConsoleStream& standardConsole() {
 
 ConsoleStream* openedStandardConsole() noexcept { return theStandardConsole; }
 
-}  // namespace rak::run
+}  // namespace rak::console

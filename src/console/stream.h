@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "run/console_device.h"
+#include "console/handles.h"
 
-namespace rak::run {
+namespace rak::console {
 
 inline constexpr std::size_t kConsoleBufferSize = 16384;
 
@@ -47,4 +47,4 @@ ConsoleStream& standardConsole();
 // handler, which must not open it.
 ConsoleStream* openedStandardConsole() noexcept;
 
-}  // namespace rak::run
+}  // namespace rak::console

@@ -1,12 +1,14 @@
+// The standard handles on POSIX systems.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "run/console_device.h"
+#include "console/handles.h"
 
-namespace rak::run {
+namespace rak::console {
 
 DeviceHandle standardOutputDevice() noexcept {
   // A write into a closed pipe then fails with EPIPE, which the console and
@@ -35,4 +37,25 @@ bool writeAllToDevice(DeviceHandle device, const char* bytes, std::size_t length
   return true;
 }
 
-}  // namespace rak::run
+// A terminal takes CR and ESC [ K as it is; no mode is changed.
+bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+
+void restoreStandardErrorMode() noexcept {}
+
+std::size_t standardErrorColumns() noexcept {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+bool standardErrorInForeground() noexcept {
+  // A terminal that is not the controlling one (tcgetpgrp fails) stops no one.
+  const pid_t foreground = ::tcgetpgrp(STDERR_FILENO);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+bool writeStandardError(std::string_view text) noexcept {
+  return writeAllToDevice(STDERR_FILENO, text.data(), text.size());
+}
+
+}  // namespace rak::console
