@@ -2,11 +2,10 @@
 #                  [SOURCES <sources>...])
 #
 # A second static library <copy> built from the sources of <library>, with its
-# include folders and definitions (those given to single files too), linked
-# to LINKS instead of <library>'s own libraries. WITHOUT leaves out the
-# sources of those file names; SOURCES adds sources. The fuzz targets use it
-# to instrument a library, the fake-OS tests to put another OS interface under
-# the file services.
+# include folders and definitions, linked to LINKS instead of <library>'s own
+# libraries. WITHOUT leaves out the sources of those file names; SOURCES adds
+# sources. The fuzz targets use it to instrument a library, the fake-OS tests
+# to put another OS interface under the file services.
 function(rak_library_copy library copy)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LINKS;WITHOUT;SOURCES")
   get_target_property(sources ${library} SOURCES)
@@ -23,12 +22,6 @@ function(rak_library_copy library copy)
       continue()
     endif()
     list(APPEND copied_sources "${absolute}")
-    # Definitions given to one source file hold only in the folder that gave
-    # them; they are given again here.
-    get_source_file_property(definitions "${absolute}" DIRECTORY "${source_dir}" COMPILE_DEFINITIONS)
-    if(definitions)
-      set_source_files_properties("${absolute}" PROPERTIES COMPILE_DEFINITIONS "${definitions}")
-    endif()
   endforeach()
   add_library(${copy} STATIC ${copied_sources} ${arg_SOURCES})
   target_include_directories(${copy} PUBLIC

@@ -21,6 +21,7 @@
 
 #include "common/failure.h"
 #include "fs/failures.h"
+#include "fs/folders.h"
 #include "fs/names.h"
 #include "fs/path.h"
 #include "fs/posix_name.h"

@@ -136,7 +136,12 @@ void runOperations(std::string_view text, std::string_view pattern, std::string_
   if (pieces.empty() != matchesEmptyText)
     fail("split gave the wrong kind of list", pattern, attributes, text, 0,
          std::to_string(pieces.size()) + " pieces");
-  patterns::replacePattern(text, pattern, "[$&$1$2$$]", attributes);
+  constexpr std::string_view replacement = "[$&$1$2$$]";
+  const std::string replaced = patterns::replacePattern(text, pattern, replacement, attributes);
+  const std::size_t counted = patterns::replacedLength(text, pattern, replacement, attributes);
+  if (counted != replaced.size())
+    fail("replacedLength differs from the replacement's length", pattern, attributes, text, 0,
+         std::to_string(counted) + " vs " + std::to_string(replaced.size()));
   int visited = 0;
   patterns::forEachMatch(
       text, pattern, [&visited](std::string_view) { return ++visited < 64; }, attributes);

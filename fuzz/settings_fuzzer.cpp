@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,8 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view line : plainLines(targetText)) {
     if (!line.empty()) expectedPaths.push_back(rak::fs::joinPath(expected.recordBase, line));
   }
-  if (rak::run::recordPaths(targetText, settings.recordBase) != expectedPaths) {
-    fail("record paths differ", settingsText, targetText);
+  std::vector<std::string> walkedPaths;
+  std::size_t position = 0;
+  while (const std::optional<std::string_view> line = rak::run::nextTargetLine(targetText, position)) {
+    walkedPaths.push_back(rak::fs::joinPath(settings.recordBase, *line));
+  }
+  if (walkedPaths != expectedPaths) fail("record paths differ", settingsText, targetText);
+  if (rak::run::makeTargetList(targetText).recordCount != expectedPaths.size()) {
+    fail("record count differs", settingsText, targetText);
   }
   return 0;
 }

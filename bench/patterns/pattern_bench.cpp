@@ -348,7 +348,7 @@ const std::vector<std::size_t>& textSizes() {
   return list;
 }
 
-std::vector<Case> textCases() {
+std::vector<Case> textCases(const std::vector<std::size_t>& sizes = textSizes()) {
   struct Shape {
     Operation operation;
     std::string pattern;
@@ -367,11 +367,17 @@ std::vector<Case> textCases() {
       {Operation::Split, "[\n\r]+", "", "header"},
   };
   std::vector<Case> cases;
-  for (auto size : textSizes())
+  for (auto size : sizes)
     for (const auto& shape : shapes)
       cases.push_back({shape.operation, shape.pattern, shape.attributes, shape.textKind, size});
   return cases;
 }
+
+// The same operations on a text of a record header's size, as the run makes
+// them some eighty times a record: what one use costs beyond its scan (the
+// pattern object, its program from the cache, a search's working memory).
+constexpr std::size_t kHeaderSize = 256;
+std::vector<Case> headerCases() { return textCases({kHeaderSize}); }
 
 std::vector<Case> redosCases() {
   std::vector<Case> cases;
@@ -463,6 +469,9 @@ void registerAll() {
     }
   };
   for (const auto& c : textCases()) addAll(c);
+  for (const auto& c : headerCases()) add(c, "rak", [c](benchmark::State& state) {
+    benchOurs(state, c);
+  });
   for (const auto& c : redosCases()) {
     addAll(c);
     for (const auto& named : kStrategies)
@@ -546,6 +555,15 @@ void printCompileFigures() {
     if (!shared && !fresh) continue;
     std::printf("  %-48s cached %-12s fresh %-12s\n", caseName(c).c_str(), cell(shared, false).c_str(),
                 cell(fresh, false).c_str());
+  }
+}
+
+void printHeaderFigures() {
+  std::printf("\nOne use on a %zu-byte record header: time per operation\n", kHeaderSize);
+  for (const auto& c : headerCases()) {
+    auto* ours = resultOf(c, "rak");
+    if (!ours) continue;
+    std::printf("  %-48s %s\n", caseName(c).c_str(), cell(ours, false).c_str());
   }
 }
 
@@ -689,6 +707,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   rak::bench::printComparisonTable();
   rak::bench::printCompileFigures();
+  rak::bench::printHeaderFigures();
   rak::bench::printLargePatternTarget();
   rak::bench::printLiteralTarget();
   rak::bench::printClassRunTarget();

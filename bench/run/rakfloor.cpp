@@ -28,7 +28,7 @@
 #include <string_view>
 
 #include "fs/file.h"
-#include "fs/path.h"
+#include "fs/names.h"
 #include "fs/times.h"
 
 namespace {

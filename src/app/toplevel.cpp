@@ -6,7 +6,9 @@
 #include <memory>
 #include <typeinfo>
 
+#include "app/interrupts.h"
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "console/line.h"
 #include "console/stream.h"
 
@@ -48,6 +50,8 @@ int runReportingFailures(const std::function<void()>& run) {
     run();
     console::restoreStandardErrorMode();
     return 0;
+  } catch (const RunInterrupted&) {
+    endAsInterrupted();
   } catch (...) {
     std::string text;
     try {

@@ -27,7 +27,8 @@ void writeFailureReport(console::DeviceHandle device, std::string_view text) noe
 
 // Runs `run`; 0 when it returns, 1 after reporting a failure that left it.
 // Either way the terminal is given back as it was found (no progress line,
-// the console's own mode) before the report and before returning.
+// the console's own mode) before the report and before returning. A
+// RunInterrupted that leaves it ends the process (endAsInterrupted).
 int runReportingFailures(const std::function<void()>& run);
 
 // What the fault handler does once it knows the fault's text: the terminal

@@ -48,9 +48,9 @@ File::File(std::string_view name, FileMode mode) { open(name, mode); }
 
 File::~File() { close(); }
 
+// One request whatever the length: a read of an empty buffer delivers no
+// byte, so it too counts as the end.
 std::size_t File::readBlock(char* buffer, std::size_t length) {
-  // Asking for nothing tells nothing about the end of the file.
-  if (length == 0) return 0;
   sizeSeenAtOpen_ = -1;
   const os::ReadResult got = os::read(handle_, buffer, length);
   // A failed read delivers nothing and counts as the end, like a read there;

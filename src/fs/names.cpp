@@ -7,9 +7,10 @@
 #include "common/failure.h"
 #include "common/utf8.h"
 #include "fs/os.h"
-#include "fs/path.h"
 
 namespace rak::fs {
+
+void startFileServices() { os::startup(); }
 
 void validateUtf8(std::string_view name) {
   for (std::string_view rest = name; !rest.empty();) {

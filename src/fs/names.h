@@ -10,6 +10,12 @@
 
 namespace rak::fs {
 
+// Once per process, before any other service: picks how names reach the system.
+void startFileServices();
+
+// Raises UtfException when `name` is not well-formed UTF-8.
+void validateUtf8(std::string_view name);
+
 // Refuses a name before the system sees it: UtfException when it is not valid
 // UTF-8, FileException "<name>: <system text>" when it holds a NUL byte (a
 // C-string call would silently use a shorter name).

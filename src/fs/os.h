@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,20 +30,22 @@ using ErrorCode = std::int64_t;
 
 enum class Access { Read, Write };
 // Which access other processes keep while the handle is open.
-enum class Share { None, Read, ReadWrite };
+enum class Share { Read, ReadWrite };
 enum class Disposition {
   OpenExisting,  // fails when the file is missing
   CreateAlways,  // creates the file, or empties the existing one
 };
-// The flags and attributes each service opens a file with.
+// How the file will be used, which the system may take as a hint.
 enum class Flags {
-  None,            // the File stream: no flags, no attributes
-  Normal,          // applyFileTimes: a plain file
-  SequentialScan,  // readWholeFile: a plain file, read once from start to end
-  // The File stream, reading without moving the last-access time; when the
-  // system moves it all the same, close() puts it back.
+  None,            // no flags, no attributes
+  SequentialScan,  // a plain file, read once from start to end
+  // Read without moving the last-access time; when the system moves it all
+  // the same, close() puts it back.
   KeepAccessTime,
 };
+
+// The step of setting a file's times that failed.
+enum class TimesStep { Open, Set, Close };
 
 struct ReadResult {
   std::size_t count;  // bytes placed at the start of the buffer
@@ -56,7 +59,8 @@ void startup();
 // whatever startup() chose (POSIX has one form of each call and ignores it).
 void forceAnsiCalls(bool ansi);
 
-// A handle on the file (never a folder), or kNoHandle.
+// A handle on the file (never a folder) to read or write its bytes, or
+// kNoHandle.
 Handle open(std::string_view name, Access access, Share share,
             Disposition disposition, Flags flags);
 // The size of the file that the last successful open() checked, where the
@@ -66,8 +70,16 @@ Handle open(std::string_view name, Access access, Share share,
 std::int64_t sizeSeenAtOpen();
 // One request for up to `length` bytes.
 ReadResult read(Handle handle, char* buffer, std::size_t length);
-// Writes all `length` bytes unless an error stops it; the count written. A
-// count short of `length` means an error was recorded.
+// Writes all `length` bytes unless an error or an interrupt stops it; the
+// count written. A count short of `length` means an error was recorded (for
+// an interrupt, the system's "interrupted" code).
+//
+// The bytes go in requests of at most kLargestWriteRequest, and an interrupt
+// requested meanwhile (rak::interruptRequested) stops the write before the
+// next one: the system finishes a request to a disk file before it lets a
+// caught signal in, and a body of hundreds of megabytes in one request would
+// keep the run that long from stopping.
+inline constexpr std::size_t kLargestWriteRequest = std::size_t{16} << 20;
 std::size_t write(Handle handle, const char* bytes, std::size_t length);
 // Moves the position by `distance`; the new position, or -1 on failure.
 std::int64_t seekCurrent(Handle handle, std::int64_t distance);
@@ -84,9 +96,12 @@ bool removeFile(std::string_view name);
 // The entry's times in milliseconds since 1970 (kUnknownTime where the system
 // has none); false when the name cannot be found.
 bool readTimes(std::string_view name, FileTimes& times);
-// Sets last access and last write on an open file; the creation time stays.
-// A time of kUnknownTime is left as it is.
-bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime);
+// Sets the last-access and last-write times of the file `name` (never a
+// folder); the creation time stays, and a time of kUnknownTime is left as it
+// is. Nothing when it worked; else the first step that failed, whose error is
+// the one recorded.
+std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+                                  std::int64_t lastWriteTime);
 
 ErrorCode lastError();
 // The system's description of an error code.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -15,55 +16,11 @@
 #include <string>
 #include <utility>
 
-#include "common/utf8.h"
+#include "common/interrupt.h"
 #include "fs/os.h"
 #include "fs/posix_name.h"
 #include "fs/unix_time.h"
-
-namespace rak::fs {
-
-namespace {
-
-std::string& drivesRootSetting() {
-  static std::string root = RAK_DRIVES_ROOT;
-  return root;
-}
-
-bool isAsciiLetter(char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
-char toLowerAscii(char byte) {
-  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-}  // namespace
-
-std::string posixName(std::string_view name, std::string_view drivesRoot) {
-  std::string result;
-  result.reserve(name.size() + drivesRoot.size() + 3);
-  std::string_view rest = name;
-  if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') {
-    result.append(drivesRoot).append("/").push_back(toLowerAscii(name[0]));
-    rest = name.substr(2);
-    if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') result.push_back('/');
-  }
-  // Copied whole, then mapped in one pass without branches (one the compiler
-  // can vectorise): a deep folder climb hands every parent of a long name here.
-  const std::size_t start = result.size();
-  result.append(rest);
-  char* const mapped = result.data() + start;
-  for (std::size_t at = 0; at < rest.size(); ++at) {
-    mapped[at] = mapped[at] == '\\' ? '/' : mapped[at];
-  }
-  return result;
-}
-
-std::string drivesRoot() { return drivesRootSetting(); }
-
-void setDrivesRootForTesting(std::string root) { drivesRootSetting() = std::move(root); }
-
-}  // namespace rak::fs
+#include "fs/wildcard.h"
 
 namespace rak::fs::os {
 
@@ -150,25 +107,21 @@ int openOrCreate(const std::string& path, int flags, Disposition disposition, bo
   return openDescriptor(path, flags | O_CREAT | O_TRUNC | O_NOFOLLOW);
 }
 
-// Only plain files are opened, as on Windows: a folder opens for reading on
-// POSIX, and a FIFO or a device is no file to convert or to write. Two opens
-// need no check: one that has just created its file, and the one that only
-// sets a file's times. That one is opened for writing, which no folder
-// opens for, and it reads and writes nothing, so a FIFO or a device put at
-// the file's name since it was written could take nothing from it and
-// give it nothing; the open itself, the one step that a device may answer
-// to, has been made before any check could run.
-bool needsPlainFileCheck(bool created, Access access, Flags flags) {
-  if (created) return false;
-  return !(flags == Flags::Normal && access == Access::Write);
-}
-
-// 0, or the error. The status that tells also gives the size, which is
-// kept for sizeSeenAtOpen().
-int checkPlainFile(int fd, struct stat& status) {
-  if (::fstat(fd, &status) != 0) return errno;
+// Why an entry is no plain file to read, write or set the times of (a
+// folder opens for reading on POSIX, and a FIFO or a device is no file to
+// convert or to write); 0 for a plain file.
+int plainFileRefusal(const struct stat& status) {
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return EOPNOTSUPP;
+  return 0;
+}
+
+// Only plain files are opened, as on Windows; `status` is the file's, and
+// its size is kept for sizeSeenAtOpen(). A file this very open has created
+// needs no check. 0, or the error.
+int checkPlainFile(int fd, struct stat& status) {
+  if (::fstat(fd, &status) != 0) return errno;
+  if (const int refusal = plainFileRefusal(status); refusal != 0) return refusal;
   checkedFileSize = static_cast<std::int64_t>(status.st_size);
   return 0;
 }
@@ -219,38 +172,6 @@ bool readTimesOfPath(const std::string& path, FileTimes& times) {
   return true;
 }
 
-// The length of the character that begins `text`; a byte that begins no
-// valid sequence is a character of its own.
-std::size_t characterLength(std::string_view text) { return utf8::decode(text).length; }
-
-// Whether `name` matches `pattern`, where "*" stands for any bytes and "?"
-// for one character. After a mismatch only the last "*" needs to take one
-// more character, so the test is linear in practice and never recursive.
-bool matchesWildcards(std::string_view name, std::string_view pattern) {
-  std::size_t at = 0, from = 0;
-  std::size_t starAt = std::string_view::npos, starFrom = 0;
-  while (at < name.size()) {
-    if (from < pattern.size() && pattern[from] == '*') {
-      starAt = from++;
-      starFrom = at;
-    } else if (from < pattern.size() && pattern[from] == '?') {
-      ++from;
-      at += characterLength(name.substr(at));
-    } else if (from < pattern.size() && pattern[from] == name[at]) {
-      ++from;
-      ++at;
-    } else if (starAt != std::string_view::npos) {
-      from = starAt + 1;
-      starFrom += characterLength(name.substr(starFrom));
-      at = starFrom;
-    } else {
-      return false;
-    }
-  }
-  while (from < pattern.size() && pattern[from] == '*') ++from;
-  return from == pattern.size();
-}
-
 // The times of the first entry, in byte order of names, that matches the
 // wildcards in the last part of `path`; false, with ENOENT, when the last
 // part has none or no entry matches.
@@ -298,7 +219,7 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
     return kNoHandle;
   }
   struct stat status {};
-  if (needsPlainFileCheck(created, access, flags)) {
+  if (!created) {
     if (const int refusal = checkPlainFile(fd, status); refusal != 0) {
       ::close(fd);
       recordError(refusal);
@@ -324,12 +245,18 @@ ReadResult read(Handle handle, char* buffer, std::size_t length) {
   return {static_cast<std::size_t>(count), true};
 }
 
-// One write(2) moves at most about 2 GiB, so a block is written in as many
-// requests as it takes.
+// A block is written in as many requests as it takes. A signal caught
+// during one makes it return early (no handler of the program restarts
+// calls), and the loop then looks for an interrupt before going on.
 std::size_t write(Handle handle, const char* bytes, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t count = ::write(descriptor(handle), bytes + done, length - done);
+    if (interruptRequested()) {
+      recordError(EINTR);
+      break;
+    }
+    const ssize_t count = ::write(descriptor(handle), bytes + done,
+                                  std::min(length - done, kLargestWriteRequest));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       recordErrno();
@@ -409,13 +336,30 @@ bool readTimes(std::string_view name, FileTimes& times) {
   return readTimesOfFirstMatch(path, times);
 }
 
-bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {
-  const struct timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
-  if (::futimens(descriptor(handle), times) != 0) {
+// Setting times needs the file's ownership, not write access, so the file is
+// not opened: a converted file made read-only by the file-creation mask gets
+// its times too. Neither call follows a symbolic link at the name; the
+// folders above it are followed as usual.
+std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+                                  std::int64_t lastWriteTime) {
+  const std::string path = systemName(name);
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     recordErrno();
-    return false;
+    return TimesStep::Open;
   }
-  return true;
+  // A link at the name is refused as an open that does not follow it is.
+  const int refusal = S_ISLNK(status.st_mode) ? ELOOP : plainFileRefusal(status);
+  if (refusal != 0) {
+    recordError(refusal);
+    return TimesStep::Open;
+  }
+  const struct timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    recordErrno();
+    return TimesStep::Set;
+  }
+  return std::nullopt;
 }
 
 ErrorCode lastError() { return recordedError; }

@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "common/interrupt.h"
 #include "common/utf8.h"
+#include "fs/device_names.h"
 #include "fs/file_times.h"
 #include "fs/os.h"
 
@@ -97,34 +100,42 @@ bool refuseTooLong(std::string_view name) {
   return true;
 }
 
-// A name in the form the chosen calls take. It is made before the call, so
-// that nothing runs between a failed call and the reading of its error code.
-struct SystemName {
-  bool ansi;
-  std::string ansiForm;
-  std::wstring wideForm;
+// Refuses a name that Windows takes for a device: opening a serial port or a
+// printer already acts on it, and the null device or the console would take
+// a converted file's bytes without keeping them.
+bool refuseDevice(std::string_view name) {
+  if (!namesWindowsDevice(name)) return false;
+  recordedError = ERROR_NOT_SUPPORTED;
+  return true;
+}
 
-  const char* ansiText() const { return ansiForm.c_str(); }
-  const wchar_t* wideText() const { return wideForm.c_str(); }
-};
-
-SystemName systemName(std::string_view name) {
-  if (useAnsiCalls) return {true, ansiName(name), {}};
-  return {false, {}, wideName(name)};
+// Hands `name` to a call that takes one, as every such call is made: a name
+// longer than the system takes is refused with the system's code for it;
+// otherwise the name is formed for the chosen calls and given to the wide
+// form (`wide`, a const wchar_t*) or the ANSI form (`ansi`, a const char*).
+// A result equal to `failure` records the call's error. The name is formed
+// before the call and released after the error is read, so that nothing
+// runs between the two.
+template <typename Result, typename WideCall, typename AnsiCall>
+Result callWithName(std::string_view name, Result failure, WideCall wide, AnsiCall ansi) {
+  if (refuseTooLong(name)) return failure;
+  Result result = failure;
+  if (useAnsiCalls) {
+    const std::string ansiForm = ansiName(name);
+    result = ansi(ansiForm.c_str());
+    if (result == failure) recordLastError();
+  } else {
+    const std::wstring wideForm = wideName(name);
+    result = wide(wideForm.c_str());
+    if (result == failure) recordLastError();
+  }
+  return result;
 }
 
 DWORD desiredAccess(Access access) { return access == Access::Read ? GENERIC_READ : GENERIC_WRITE; }
 
 DWORD shareMode(Share share) {
-  switch (share) {
-    case Share::None:
-      return 0;
-    case Share::Read:
-      return FILE_SHARE_READ;
-    case Share::ReadWrite:
-      return FILE_SHARE_READ | FILE_SHARE_WRITE;
-  }
-  return 0;
+  return share == Share::Read ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
 }
 
 DWORD creationDisposition(Disposition disposition) {
@@ -132,25 +143,22 @@ DWORD creationDisposition(Disposition disposition) {
 }
 
 DWORD flagsAndAttributes(Flags flags) {
-  switch (flags) {
-    case Flags::None:
-      return 0;
-    case Flags::Normal:
-      return FILE_ATTRIBUTE_NORMAL;
-    case Flags::SequentialScan:
-      return FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-    case Flags::KeepAccessTime:
-      return 0;
-  }
-  return 0;
+  return flags == Flags::SequentialScan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN : 0;
 }
 
-HANDLE createFile(const SystemName& system, DWORD rights, DWORD sharing, DWORD creation,
+// CreateFile in the chosen form, for a name that is no device; the error is
+// recorded when it fails.
+HANDLE createFile(std::string_view name, DWORD rights, DWORD sharing, DWORD creation,
                   DWORD attributes) {
-  return system.ansi ? ::CreateFileA(system.ansiText(), rights, sharing, nullptr, creation,
-                                     attributes, nullptr)
-                     : ::CreateFileW(system.wideText(), rights, sharing, nullptr, creation,
-                                     attributes, nullptr);
+  if (refuseDevice(name)) return INVALID_HANDLE_VALUE;
+  return callWithName(
+      name, INVALID_HANDLE_VALUE,
+      [&](const wchar_t* wide) {
+        return ::CreateFileW(wide, rights, sharing, nullptr, creation, attributes, nullptr);
+      },
+      [&](const char* ansi) {
+        return ::CreateFileA(ansi, rights, sharing, nullptr, creation, attributes, nullptr);
+      });
 }
 
 // Handles read without moving the last-access time, with that time as it was
@@ -220,15 +228,23 @@ FoundEntry foundEntry(HANDLE search, const FindData& entry) {
 
 // FindFirstFile in the chosen form: the name's own entry, or for a name with
 // wildcards the first that matches.
-FoundEntry findFirst(const SystemName& name) {
-  if (name.ansi) {
-    WIN32_FIND_DATAA entry;
-    const HANDLE search = ::FindFirstFileA(name.ansiText(), &entry);
-    return foundEntry(search, entry);
-  }
-  WIN32_FIND_DATAW entry;
-  const HANDLE search = ::FindFirstFileW(name.wideText(), &entry);
-  return foundEntry(search, entry);
+FoundEntry findFirst(std::string_view name) {
+  FoundEntry found{};
+  found.search = callWithName(
+      name, INVALID_HANDLE_VALUE,
+      [&](const wchar_t* wide) {
+        WIN32_FIND_DATAW entry;
+        const HANDLE search = ::FindFirstFileW(wide, &entry);
+        found = foundEntry(search, entry);
+        return search;
+      },
+      [&](const char* ansi) {
+        WIN32_FIND_DATAA entry;
+        const HANDLE search = ::FindFirstFileA(ansi, &entry);
+        found = foundEntry(search, entry);
+        return search;
+      });
+  return found;
 }
 
 }  // namespace
@@ -246,20 +262,34 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   const DWORD sharing = shareMode(share);
   const DWORD creation = creationDisposition(disposition);
   const DWORD attributes = flagsAndAttributes(flags);
-  if (refuseTooLong(name)) return kNoHandle;
-  const SystemName system = systemName(name);
   const bool keepAccess = flags == Flags::KeepAccessTime;
-  HANDLE handle = createFile(system, keepAccess ? rights | FILE_WRITE_ATTRIBUTES : rights,
-                             sharing, creation, attributes);
+  HANDLE handle = createFile(name, keepAccess ? rights | FILE_WRITE_ATTRIBUTES : rights, sharing,
+                             creation, attributes);
   // A reader who may not change the file's attributes still reads it.
-  if (handle == INVALID_HANDLE_VALUE && keepAccess && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    handle = createFile(system, rights, sharing, creation, attributes);
+  if (handle == INVALID_HANDLE_VALUE && keepAccess && recordedError == ERROR_ACCESS_DENIED) {
+    handle = createFile(name, rights, sharing, creation, attributes);
   }
-  if (handle == INVALID_HANDLE_VALUE) {
-    recordLastError();
+  if (handle == INVALID_HANDLE_VALUE) return kNoHandle;
+  // The last-access time to keep is taken before GetFileType, which under
+  // Wine reads the file (see below).
+  if (keepAccess) keepAccessTime(handle);
+  // What opened may still be no disk file: a device reached by a name the
+  // rule does not know, or a pipe. It is closed before a byte moves.
+  //
+  // Under Wine, GetFileType reads the first bytes of a disk file (it looks
+  // for Wine's device placeholder), which moves the file's last-access time
+  // as a read does. So it is asked only of the handles that read or write
+  // bytes, and the times stay exact: a record's times are read before it is
+  // opened, a converted file's are set after it is written and closed,
+  // through a handle of setTimes that is not asked (a last-access time left
+  // as it is would otherwise have moved), and a file read keeping its
+  // last-access time gets the time back when it is closed.
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    accessTimesToKeep().erase(handle);
+    ::CloseHandle(handle);
+    recordedError = ERROR_NOT_SUPPORTED;
     return kNoHandle;
   }
-  if (keepAccess) keepAccessTime(handle);
   return reinterpret_cast<Handle>(handle);
 }
 
@@ -275,13 +305,19 @@ ReadResult read(Handle handle, char* buffer, std::size_t length) {
   return {count, true};
 }
 
-// One WriteFile moves at most a DWORD's worth of bytes, so a longer block is
-// written in as many requests as it takes.
+// A block is written in as many requests as it takes; the console's control
+// handler runs on a thread of its own, so an interrupt is looked for before
+// each request.
 std::size_t write(Handle handle, const char* bytes, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
+    if (interruptRequested()) {
+      recordedError = ERROR_OPERATION_ABORTED;
+      break;
+    }
     DWORD count = 0;
-    if (!::WriteFile(systemHandle(handle), bytes + done, requestLength(length - done), &count,
+    if (!::WriteFile(systemHandle(handle), bytes + done,
+                     requestLength(std::min(length - done, kLargestWriteRequest)), &count,
                      nullptr)) {
       recordLastError();
       break;
@@ -344,65 +380,53 @@ bool close(Handle handle) {
 }
 
 bool exists(std::string_view name) {
-  if (refuseTooLong(name)) return false;
-  const SystemName system = systemName(name);
-  const DWORD attributes = system.ansi ? ::GetFileAttributesA(system.ansiText())
-                                       : ::GetFileAttributesW(system.wideText());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    recordLastError();
-    return false;
-  }
-  return true;
+  return callWithName(
+             name, INVALID_FILE_ATTRIBUTES,
+             [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
+             [](const char* ansi) { return ::GetFileAttributesA(ansi); }) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool createFolder(std::string_view name) {
-  if (refuseTooLong(name)) return false;
-  const SystemName system = systemName(name);
-  const BOOL created = system.ansi ? ::CreateDirectoryA(system.ansiText(), nullptr)
-                                   : ::CreateDirectoryW(system.wideText(), nullptr);
-  if (!created) {
-    recordLastError();
-    return false;
-  }
-  return true;
+  return callWithName(
+             name, FALSE, [](const wchar_t* wide) { return ::CreateDirectoryW(wide, nullptr); },
+             [](const char* ansi) { return ::CreateDirectoryA(ansi, nullptr); }) != FALSE;
 }
 
 bool removeFile(std::string_view name) {
-  if (refuseTooLong(name)) return false;
-  const SystemName system = systemName(name);
-  const BOOL removed = system.ansi ? ::DeleteFileA(system.ansiText())
-                                   : ::DeleteFileW(system.wideText());
-  if (!removed) {
-    recordLastError();
-    return false;
-  }
-  return true;
+  return callWithName(
+             name, FALSE, [](const wchar_t* wide) { return ::DeleteFileW(wide); },
+             [](const char* ansi) { return ::DeleteFileA(ansi); }) != FALSE;
 }
 
 bool readTimes(std::string_view name, FileTimes& times) {
-  if (refuseTooLong(name)) return false;
-  const SystemName system = systemName(name);
-  const FoundEntry found = findFirst(system);
-  if (found.search == INVALID_HANDLE_VALUE) {
-    recordLastError();
-    return false;
-  }
+  const FoundEntry found = findFirst(name);
+  if (found.search == INVALID_HANDLE_VALUE) return false;
   times = {toMillis(found.creation), toMillis(found.lastAccess), toMillis(found.lastWrite)};
   ::FindClose(found.search);
   return true;
 }
 
-bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {
+std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+                                  std::int64_t lastWriteTime) {
+  // No sharing: the times are not set while another handle holds the file.
+  const HANDLE handle =
+      createFile(name, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE) return TimesStep::Open;
   // An unknown time is passed as none, which leaves that time as it is.
   const FILETIME access = fileTime(millisToFileTime(lastAccessTime));
   const FILETIME write = fileTime(millisToFileTime(lastWriteTime));
-  if (!::SetFileTime(systemHandle(handle), nullptr,
-                     lastAccessTime == kUnknownTime ? nullptr : &access,
+  std::optional<TimesStep> failed;
+  if (!::SetFileTime(handle, nullptr, lastAccessTime == kUnknownTime ? nullptr : &access,
                      lastWriteTime == kUnknownTime ? nullptr : &write)) {
     recordLastError();
-    return false;
+    failed = TimesStep::Set;
   }
-  return true;
+  // Closed also when setting the times failed, whose error stays the one told.
+  if (!::CloseHandle(handle) && !failed) {
+    recordLastError();
+    failed = TimesStep::Close;
+  }
+  return failed;
 }
 
 ErrorCode lastError() { return recordedError; }

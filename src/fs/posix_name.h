@@ -13,7 +13,8 @@ namespace rak::fs {
 // Nothing else changes.
 std::string posixName(std::string_view name, std::string_view drivesRoot);
 
-// The folder under which drive letters are found (the build's RAK_DRIVES_ROOT).
+// The folder under which drive letters are found (kBuiltInDrivesRoot unless
+// a test set another).
 std::string drivesRoot();
 
 // For the tests only: makes drive letters resolve under `root` instead.

@@ -1,38 +1,14 @@
 #include "fs/times.h"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
 #include "fs/failures.h"
 #include "fs/names.h"
 #include "fs/os.h"
-#include "fs/unix_time.h"
 
 namespace rak::fs {
-
-namespace {
-
-// Division rounding towards negative infinity.
-constexpr std::int64_t floorDiv(std::int64_t value, std::int64_t divisor) {
-  const std::int64_t quotient = value / divisor;
-  return (value % divisor < 0) ? quotient - 1 : quotient;
-}
-
-}  // namespace
-
-std::int64_t unixTimeToMillis(UnixTime time) {
-  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000 - 1;
-  if (time.seconds > kLimit || time.seconds < -kLimit) return kUnknownTime;
-  return time.seconds * 1000 + time.nanoseconds / 1000000;
-}
-
-UnixTime millisToUnixTime(std::int64_t millis) {
-  const std::int64_t remainder = millis % 1000;
-  const std::int64_t inSecond = remainder < 0 ? remainder + 1000 : remainder;
-  return {floorDiv(millis, 1000), inSecond * 1000000};
-}
 
 FileTimes readFileTimes(std::string_view name) {
   checkName(name);
@@ -44,17 +20,16 @@ FileTimes readFileTimes(std::string_view name) {
 void applyFileTimes(std::string_view name, std::int64_t lastAccessTime,
                     std::int64_t lastWriteTime) {
   checkName(name);
-  const os::Handle handle = os::open(name, os::Access::Write, os::Share::None,
-                                     os::Disposition::OpenExisting, os::Flags::Normal);
-  if (handle == os::kNoHandle) throw systemFailure("Cannot open file to set times: ", name);
-  std::optional<FileException> failure;
-  if (!os::setTimes(handle, lastAccessTime, lastWriteTime)) {
-    failure = systemFailure("Cannot set file times: ", name);
+  const std::optional<os::TimesStep> failed = os::setTimes(name, lastAccessTime, lastWriteTime);
+  if (!failed) return;
+  switch (*failed) {
+    case os::TimesStep::Open:
+      throw systemFailure("Cannot open file to set times: ", name);
+    case os::TimesStep::Set:
+      throw systemFailure("Cannot set file times: ", name);
+    case os::TimesStep::Close:
+      throw systemFailure("Cannot close file: ", name);
   }
-  // The handle is released also when setting the times failed; the first
-  // failure is the one reported.
-  if (!os::close(handle) && !failure) failure = systemFailure("Cannot close file: ", name);
-  if (failure) throw *failure;
 }
 
 }  // namespace rak::fs

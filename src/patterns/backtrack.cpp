@@ -10,36 +10,14 @@
 // the offset where the current path already passed it (a loop that went
 // round without consuming anything); otherwise it tries every path in order.
 #include <algorithm>
-#include <optional>
 
 #include "patterns/prog.h"
-#include "patterns/thread_space.h"
+#include "patterns/search_space.h"
 
 namespace rak::patterns {
 namespace {
 
 enum JobKind : std::uint32_t { TryAt = 0, RestoreCapture = 1, RestoreChain = 2 };
-
-struct BacktrackJob {
-  std::uint32_t kind;  // a JobKind
-  std::uint32_t index;  // pc or slot
-  std::ptrdiff_t value;  // pos or old value
-};
-
-// What a search writes: the capture array of the current path, the stack of
-// jobs, the bounded backtracker's visited set and the plain one's loop marks.
-struct BacktrackSpace {
-  std::vector<std::ptrdiff_t> work;
-  std::vector<BacktrackJob> jobs;
-  std::vector<std::uint64_t> visited;
-  std::size_t visitedDirty = 0;  // words of `visited` the last bounded search may have set
-  std::vector<std::ptrdiff_t> chain;
-};
-
-std::size_t bytesHeld(const BacktrackSpace& space) {
-  return capacityBytes(space.work) + capacityBytes(space.jobs) + capacityBytes(space.visited) +
-         capacityBytes(space.chain);
-}
 
 void pushRestore(std::vector<BacktrackJob>& jobs, std::vector<std::ptrdiff_t>& caps,
                  std::size_t slot) {
@@ -233,15 +211,9 @@ struct LoopMarks {
 
 }  // namespace
 
-void trimBacktrackSpace(std::size_t keepAtMost) {
-  trimThreadSpace<BacktrackSpace>(keepAtMost, bytesHeld);
-}
-
 bool boundedSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                   std::vector<std::ptrdiff_t>& caps) {
+                   BacktrackSpace& space, std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
-  std::optional<BacktrackSpace> own;
-  BacktrackSpace& space = threadSpaceOr(own);
   // The rows the last search touched are wiped here.
   std::fill_n(space.visited.begin(), space.visitedDirty, std::uint64_t{0});
   space.visitedDirty = 0;
@@ -253,10 +225,8 @@ bool boundedSearch(const Program& prog, std::string_view text, std::size_t from,
 }
 
 bool backtrackSearch(const Program& prog, std::string_view text, std::size_t from,
-                     bool accelerate, std::vector<std::ptrdiff_t>& caps) {
+                     bool accelerate, BacktrackSpace& space, std::vector<std::ptrdiff_t>& caps) {
   if (from > text.size()) return false;
-  std::optional<BacktrackSpace> own;
-  BacktrackSpace& space = threadSpaceOr(own);
   space.chain.assign(prog.insts.size(), -1);
   space.work.assign(prog.slotCount(), -1);
   LoopMarks guard{prog, space.chain};

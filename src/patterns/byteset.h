@@ -20,6 +20,10 @@ struct ByteSet {
   void addSet(const ByteSet& other) noexcept {
     for (int i = 0; i < 4; ++i) words[i] |= other.words[i];
   }
+  // Keeps only the members that `other` has too.
+  void keepOnly(const ByteSet& other) noexcept {
+    for (int i = 0; i < 4; ++i) words[i] &= other.words[i];
+  }
   void invert() noexcept {
     for (auto& w : words) w = ~w;
   }

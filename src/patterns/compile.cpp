@@ -1,25 +1,50 @@
 // The syntax tree into a program. Every construct falls through to the
 // instruction after it; choices are Split instructions whose first target is
 // the preferred one, so that the order of the threads is the backtracking
-// order. Counted repetitions are written out copy by copy, under a size budget.
+// order. Counted repetitions are written out copy by copy.
+//
+// The tree is walked on a stack of its own, one entry per open node, so
+// that the nesting depth costs heap, never call stack. The parser has
+// counted the instructions already (it alone refuses a pattern too large):
+// the compiler emits exactly that many and checks that it did.
 #include <algorithm>
+#include <limits>
 
+#include "common/failure.h"
 #include "patterns/prog.h"
-#include "patterns/regexp_exception.h"
 
 namespace rak::patterns {
 namespace {
 
+constexpr std::uint32_t kNoInst = std::numeric_limits<std::uint32_t>::max();
+
+// A node being emitted: how far it has got and what it must still patch.
+struct Visit {
+  int node = 0;
+  std::uint32_t step = 0;      // children or copies begun
+  std::uint32_t mark = 0;      // the instruction a choice still needs to aim
+  std::uint32_t chain = kNoInst;  // instructions still to aim at the end, linked
+};
+
 struct Emitter {
   const SyntaxTree& tree;
   Program& prog;
+  std::vector<Visit> visits;
 };
+
+// A count that differs from what the compiler emits is a fault of the
+// engine's own, never of the pattern.
+[[noreturn]] void miscounted() {
+  throw Error("the compiled program's size differs from the parser's count");
+}
 
 std::uint32_t here(const Emitter& em) { return static_cast<std::uint32_t>(em.prog.insts.size()); }
 
+Inst& instAt(Emitter& em, std::uint32_t index) { return em.prog.insts[index]; }
+
 std::uint32_t addInst(Emitter& em, Op op, std::uint32_t x = 0, std::uint32_t y = 0,
                       std::uint8_t arg = 0) {
-  if (em.prog.insts.size() >= kMaxProgramSize) throw RegExpException("pattern too large");
+  if (em.prog.insts.size() >= em.tree.programSize) miscounted();
   Inst inst;
   inst.op = op;
   inst.arg = arg;
@@ -42,82 +67,132 @@ void emitBytes(Emitter& em, const ByteSet& set) {
   addInst(em, Op::Set, static_cast<std::uint32_t>(index));
 }
 
-void emitAssert(Emitter& em, AssertKind kind) {
-  addInst(em, Op::Assert, 0, 0, static_cast<std::uint8_t>(kind));
-}
-
-void emit(Emitter& em, int index);
-
-void emitAlternate(Emitter& em, const Node& node) {
-  std::vector<std::uint32_t> jumps;
-  for (std::size_t k = 0; k + 1 < node.children.size(); ++k) {
-    std::uint32_t split = addInst(em, Op::Split, here(em) + 1);
-    emit(em, node.children[k]);
-    jumps.push_back(addInst(em, Op::Jmp));
-    em.prog.insts[split].y = here(em);
-  }
-  emit(em, node.children.back());
-  for (auto jump : jumps) em.prog.insts[jump].x = here(em);
-}
-
 // A Split that prefers `body` when greedy and `other` when lazy.
 void setChoice(Inst& split, bool greedy, std::uint32_t body, std::uint32_t other) {
   split.x = greedy ? body : other;
   split.y = greedy ? other : body;
 }
 
-void emitRepeat(Emitter& em, const Node& node) {
-  int body = node.children.front();
-  std::uint32_t mandatory = node.min;
-  if (node.max == kUnbounded && mandatory > 0) --mandatory;  // the loop below holds one
-  for (std::uint32_t k = 0; k < mandatory; ++k) emit(em, body);
-  if (node.max == kUnbounded) {
-    if (node.min == 0) {
-      // L: split(body, out); body; jmp L; out:
-      std::uint32_t loop = addInst(em, Op::Split);
-      emit(em, body);
-      addInst(em, Op::Jmp, loop);
-      setChoice(em.prog.insts[loop], node.greedy, loop + 1, here(em));
-    } else {
-      // L: body; split(L, out); out:
-      std::uint32_t loop = here(em);
-      emit(em, body);
-      std::uint32_t split = addInst(em, Op::Split);
-      setChoice(em.prog.insts[split], node.greedy, loop, here(em));
-    }
-    return;
+// Aims every Jmp on the chain (linked through x) at the next instruction.
+void aimJumps(Emitter& em, std::uint32_t chain) {
+  while (chain != kNoInst) {
+    Inst& jump = instAt(em, chain);
+    chain = jump.x;
+    jump.x = here(em);
   }
-  // Each optional copy: split(copy, out); copy; ... out:
-  std::vector<std::uint32_t> splits;
-  for (std::uint32_t k = node.min; k < node.max; ++k) {
-    splits.push_back(addInst(em, Op::Split));
-    emit(em, body);
-  }
-  for (auto split : splits) setChoice(em.prog.insts[split], node.greedy, split + 1, here(em));
 }
 
-void emit(Emitter& em, int index) {
-  const Node& node = em.tree.nodes[static_cast<std::size_t>(index)];
-  switch (node.kind) {
-    case NodeKind::Empty: return;
-    case NodeKind::Bytes: emitBytes(em, node.set); return;
-    case NodeKind::TextStart: emitAssert(em, AssertKind::TextStart); return;
-    case NodeKind::TextEnd: emitAssert(em, AssertKind::TextEnd); return;
-    case NodeKind::LineStart: emitAssert(em, AssertKind::LineStart); return;
-    case NodeKind::LineEnd: emitAssert(em, AssertKind::LineEnd); return;
-    case NodeKind::WordBoundary: emitAssert(em, AssertKind::WordBoundary); return;
-    case NodeKind::NotWordBoundary: emitAssert(em, AssertKind::NotWordBoundary); return;
-    case NodeKind::BackRef: addInst(em, Op::BackRef, static_cast<std::uint32_t>(node.group)); return;
-    case NodeKind::Group:
-      addInst(em, Op::Open, static_cast<std::uint32_t>(node.group));
-      emit(em, node.children.front());
-      addInst(em, Op::Close, static_cast<std::uint32_t>(node.group));
+// Emits child `child` of the visit on top next; the visit goes on after it.
+void descend(Emitter& em, int child) { em.visits.push_back({child, 0, 0, kNoInst}); }
+
+void finish(Emitter& em) { em.visits.pop_back(); }
+
+// A Group: Open, the body, Close.
+void stepGroup(Emitter& em, Visit& visit, const Node& node) {
+  const auto group = static_cast<std::uint32_t>(node.group);
+  if (visit.step++ == 0) {
+    addInst(em, Op::Open, group);
+    descend(em, node.children.front());
+    return;
+  }
+  addInst(em, Op::Close, group);
+  finish(em);
+}
+
+void stepConcat(Emitter& em, Visit& visit, const Node& node) {
+  if (visit.step == node.children.size()) {
+    finish(em);
+    return;
+  }
+  descend(em, node.children[visit.step++]);
+}
+
+// Every alternative but the last: split(this, next); this; jmp out; next: ...
+void stepAlternate(Emitter& em, Visit& visit, const Node& node) {
+  const std::size_t count = node.children.size();
+  const std::uint32_t k = visit.step++;
+  if (k == count) {
+    aimJumps(em, visit.chain);
+    finish(em);
+    return;
+  }
+  if (k > 0) {  // alternative k - 1 is done, and was not the last
+    visit.chain = addInst(em, Op::Jmp, visit.chain);
+    instAt(em, visit.mark).y = here(em);
+  }
+  if (k + 1 < count) visit.mark = addInst(em, Op::Split, here(em) + 1);
+  descend(em, node.children[k]);
+}
+
+// The copies every match needs, then a loop or the optional copies:
+//   unbounded, min 0:  L: split(body, out); body; jmp L; out:
+//   unbounded, min >0: (min - 1 copies) L: body; split(L, out); out:
+//   bounded:           (min copies) then max - min times: split(copy, out); copy; ... out:
+void stepRepeat(Emitter& em, Visit& visit, const Node& node) {
+  const int body = node.children.front();
+  const bool unbounded = node.max == kUnbounded;
+  std::uint32_t mandatory = node.min;
+  if (unbounded && mandatory > 0) --mandatory;  // the loop holds one
+  const std::uint32_t copy = visit.step++;
+  if (copy < mandatory) {
+    descend(em, body);
+    return;
+  }
+  if (unbounded) {
+    if (copy == mandatory) {
+      visit.mark = node.min == 0 ? addInst(em, Op::Split) : here(em);
+      descend(em, body);
       return;
-    case NodeKind::Concat:
-      for (int child : node.children) emit(em, child);
-      return;
-    case NodeKind::Alternate: emitAlternate(em, node); return;
-    case NodeKind::Repeat: emitRepeat(em, node); return;
+    }
+    if (node.min == 0) {
+      addInst(em, Op::Jmp, visit.mark);
+      setChoice(instAt(em, visit.mark), node.greedy, visit.mark + 1, here(em));
+    } else {
+      const std::uint32_t split = addInst(em, Op::Split);
+      setChoice(instAt(em, split), node.greedy, visit.mark, here(em));
+    }
+    finish(em);
+    return;
+  }
+  if (copy < node.max) {
+    // The chain of optional copies' Splits runs through y until `out` is known.
+    visit.chain = addInst(em, Op::Split, 0, visit.chain);
+    descend(em, body);
+    return;
+  }
+  for (std::uint32_t split = visit.chain; split != kNoInst;) {
+    Inst& inst = instAt(em, split);
+    const std::uint32_t next = inst.y;
+    setChoice(inst, node.greedy, split + 1, here(em));
+    split = next;
+  }
+  finish(em);
+}
+
+void emitTree(Emitter& em, int root) {
+  descend(em, root);
+  while (!em.visits.empty()) {
+    Visit& visit = em.visits.back();
+    const Node& node = nodeAt(em.tree, visit.node);
+    switch (node.kind) {
+      case NodeKind::Empty: finish(em); break;
+      case NodeKind::Bytes:
+        emitBytes(em, node.set);
+        finish(em);
+        break;
+      case NodeKind::Assert:
+        addInst(em, Op::Assert, 0, 0, static_cast<std::uint8_t>(node.assertion));
+        finish(em);
+        break;
+      case NodeKind::BackRef:
+        addInst(em, Op::BackRef, static_cast<std::uint32_t>(node.group));
+        finish(em);
+        break;
+      case NodeKind::Group: stepGroup(em, visit, node); break;
+      case NodeKind::Concat: stepConcat(em, visit, node); break;
+      case NodeKind::Alternate: stepAlternate(em, visit, node); break;
+      case NodeKind::Repeat: stepRepeat(em, visit, node); break;
+    }
   }
 }
 
@@ -127,18 +202,13 @@ void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Progra
   prog.groupCount = tree.groupCount;
   prog.hasBackRefs = tree.hasBackRefs;
   prog.ignoreCase = attributes.ignoreCase;
-  Emitter em{tree, prog};
-  prog.insts.reserve(std::min<std::size_t>(tree.nodes.size() + 4, 4096));
+  Emitter em{tree, prog, {}};
+  prog.insts.reserve(static_cast<std::size_t>(tree.programSize));
   addInst(em, Op::Open, 0);
-  emit(em, tree.root);
+  emitTree(em, tree.root);
   addInst(em, Op::Close, 0);
   addInst(em, Op::Match);
-  // The Pike VM may hold a capture array for every byte-taking instruction
-  // at once; many groups in a large program would make that huge.
-  std::size_t takers = 0;
-  for (const Inst& inst : prog.insts)
-    if (inst.op == Op::Byte || inst.op == Op::Set) ++takers;
-  if ((takers + 1) * prog.slotCount() > kMaxCaptureSlots) throw RegExpException("pattern too large");
+  if (prog.insts.size() != tree.programSize) miscounted();
   planStarts(tree, prog);
   planOnePass(tree, prog);
   // The one-pass matcher needs no filter: it is linear and fast as it is.

@@ -11,52 +11,43 @@
 namespace rak::patterns {
 namespace {
 
-const Node& nodeAt(const SyntaxTree& tree, int index) {
-  return tree.nodes[static_cast<std::size_t>(index)];
-}
-
-bool startsAnchored(const SyntaxTree& tree, int index) {
-  const Node& node = nodeAt(tree, index);
-  switch (node.kind) {
-    case NodeKind::TextStart: return true;
-    case NodeKind::Group: return startsAnchored(tree, node.children.front());
-    case NodeKind::Concat: return startsAnchored(tree, node.children.front());
-    case NodeKind::Repeat:
-      return node.min > 0 && startsAnchored(tree, node.children.front());
-    case NodeKind::Alternate:
-      for (int child : node.children)
-        if (!startsAnchored(tree, child)) return false;
-      return true;
-    default: return false;
-  }
-}
-
-struct FirstBytes {
-  ByteSet set;
-  bool nullable = false;
-  bool unknown = false;  // a back-reference may begin with any byte
+// What a node tells about the start of its matches.
+struct StartFacts {
+  bool anchored = false;  // every match starts at offset 0 ("^" without "m")
+  ByteSet firstBytes;     // the bytes a match may begin with...
+  bool nullable = false;  // ...unless it may be empty,
+  bool unknown = false;   // or it begins with a back-reference (any byte)
 };
 
-FirstBytes firstBytesOf(const SyntaxTree& tree, int index) {
-  const Node& node = nodeAt(tree, index);
-  FirstBytes result;
+StartFacts startFactsOf(const Node& node, const std::vector<StartFacts>& facts) {
+  auto of = [&](int child) -> const StartFacts& { return facts[static_cast<std::size_t>(child)]; };
+  StartFacts result;
   switch (node.kind) {
-    case NodeKind::Bytes: result.set = node.set; return result;
+    case NodeKind::Bytes: result.firstBytes = node.set; return result;
     case NodeKind::BackRef: result.unknown = true; return result;
-    case NodeKind::Group: return firstBytesOf(tree, node.children.front());
+    case NodeKind::Assert:
+      result.anchored = node.assertion == AssertKind::TextStart;
+      result.nullable = true;
+      return result;
+    case NodeKind::Empty: result.nullable = true; return result;
+    case NodeKind::Group: return of(node.children.front());
     case NodeKind::Repeat:
       if (node.max == 0) {
         result.nullable = true;
         return result;
       }
-      result = firstBytesOf(tree, node.children.front());
-      if (node.min == 0) result.nullable = true;
+      result = of(node.children.front());
+      if (node.min == 0) {
+        result.anchored = false;
+        result.nullable = true;
+      }
       return result;
     case NodeKind::Concat:
+      result.anchored = of(node.children.front()).anchored;
       result.nullable = true;
       for (int child : node.children) {
-        FirstBytes part = firstBytesOf(tree, child);
-        result.set.addSet(part.set);
+        const StartFacts& part = of(child);
+        result.firstBytes.addSet(part.firstBytes);
         result.unknown = result.unknown || part.unknown;
         if (!part.nullable) {
           result.nullable = false;
@@ -65,17 +56,26 @@ FirstBytes firstBytesOf(const SyntaxTree& tree, int index) {
       }
       return result;
     case NodeKind::Alternate:
+      result.anchored = true;
       for (int child : node.children) {
-        FirstBytes part = firstBytesOf(tree, child);
-        result.set.addSet(part.set);
+        const StartFacts& part = of(child);
+        result.anchored = result.anchored && part.anchored;
+        result.firstBytes.addSet(part.firstBytes);
         result.unknown = result.unknown || part.unknown;
         result.nullable = result.nullable || part.nullable;
       }
       return result;
-    default:  // the empty text and the zero-width tests
-      result.nullable = true;
-      return result;
   }
+  return result;
+}
+
+// The root's facts, found node by node in the order of the tree's array,
+// which meets every node after its children.
+StartFacts startFactsOf(const SyntaxTree& tree) {
+  std::vector<StartFacts> facts;
+  facts.reserve(tree.nodes.size());
+  for (const Node& node : tree.nodes) facts.push_back(startFactsOf(node, facts));
+  return facts[static_cast<std::size_t>(tree.root)];
 }
 
 // A class of one ASCII letter in both its cases, as "i" makes of a letter.
@@ -84,37 +84,46 @@ bool isCasePair(const ByteSet& set) {
   return set.count() == 2 && lowest >= 'A' && lowest <= 'Z' && set.has(lowest + 32);
 }
 
-// Appends the bytes every match of the node begins with, a letter that may
-// stand in either case as its lower case (and then sets `folded`); false once
-// the node may go on with something other than such bytes.
-bool collectPrefix(const SyntaxTree& tree, int index, std::string& prefix, bool& folded) {
-  const Node& node = nodeAt(tree, index);
-  switch (node.kind) {
-    case NodeKind::Bytes:
-      if (node.set.isSingle()) {
-        prefix.push_back(static_cast<char>(node.set.first()));
-        return true;
-      }
-      if (!isCasePair(node.set)) return false;
-      prefix.push_back(static_cast<char>(node.set.first() + 32));
-      folded = true;
-      return true;
-    case NodeKind::Empty:
-    case NodeKind::TextStart:
-    case NodeKind::TextEnd:
-    case NodeKind::LineStart:
-    case NodeKind::LineEnd:
-    case NodeKind::WordBoundary:
-    case NodeKind::NotWordBoundary: return true;
-    case NodeKind::Group: return collectPrefix(tree, node.children.front(), prefix, folded);
-    case NodeKind::Concat:
-      for (int child : node.children)
-        if (!collectPrefix(tree, child, prefix, folded)) return false;
-      return true;
-    case NodeKind::Repeat:
-      if (node.min > 0) collectPrefix(tree, node.children.front(), prefix, folded);
-      return false;
-    default: return false;
+// Marks, on the stack of nodes still to walk, where a repetition's first
+// copy ends: what follows it may begin differently.
+constexpr int kPrefixEnds = -1;
+
+// Appends the bytes every match begins with, a letter that may stand in
+// either case as its lower case (and then sets `folded`). The nodes are
+// walked in the order their bytes stand, up to the first that may go on
+// with something other than such bytes.
+void collectPrefix(const SyntaxTree& tree, std::string& prefix, bool& folded) {
+  std::vector<int> pending{tree.root};  // the next node to walk on top
+  while (!pending.empty()) {
+    const int index = pending.back();
+    pending.pop_back();
+    if (index == kPrefixEnds) return;
+    const Node& node = nodeAt(tree, index);
+    switch (node.kind) {
+      case NodeKind::Bytes:
+        if (node.set.isSingle()) {
+          prefix.push_back(static_cast<char>(node.set.first()));
+        } else if (isCasePair(node.set)) {
+          prefix.push_back(static_cast<char>(node.set.first() + 32));
+          folded = true;
+        } else {
+          return;
+        }
+        break;
+      case NodeKind::Empty:
+      case NodeKind::Assert: break;
+      case NodeKind::Group: pending.push_back(node.children.front()); break;
+      case NodeKind::Concat:
+        pending.insert(pending.end(), node.children.rbegin(), node.children.rend());
+        break;
+      case NodeKind::Repeat:
+        if (node.min == 0) return;
+        pending.push_back(kPrefixEnds);
+        pending.push_back(node.children.front());
+        break;
+      case NodeKind::Alternate:
+      case NodeKind::BackRef: return;
+    }
   }
 }
 
@@ -122,51 +131,61 @@ void keepLonger(std::string& best, const std::string& candidate) {
   if (candidate.size() > best.size()) best = candidate;
 }
 
-// The longest string of fixed bytes that every match of the node contains,
-// kept in `best` when longer than what it holds.
-void collectRequired(const SyntaxTree& tree, int index, std::string& best) {
-  const Node& node = nodeAt(tree, index);
-  switch (node.kind) {
-    case NodeKind::Bytes:
-      if (best.empty() && node.set.isSingle()) best.push_back(static_cast<char>(node.set.first()));
-      return;
-    case NodeKind::Group: collectRequired(tree, node.children.front(), best); return;
-    case NodeKind::Repeat:
-      if (node.min > 0) collectRequired(tree, node.children.front(), best);
-      return;
-    case NodeKind::Concat: {
-      // Single bytes in a row, with zero-width tests between them at most,
-      // stand next to each other in every match.
-      std::string run;
-      for (int child : node.children) {
-        const Node& part = nodeAt(tree, child);
-        if (part.kind == NodeKind::Bytes && part.set.isSingle()) {
-          run.push_back(static_cast<char>(part.set.first()));
-          continue;
-        }
-        bool zeroWidth = part.kind == NodeKind::Empty || part.kind == NodeKind::TextStart ||
-                         part.kind == NodeKind::TextEnd || part.kind == NodeKind::LineStart ||
-                         part.kind == NodeKind::LineEnd || part.kind == NodeKind::WordBoundary ||
-                         part.kind == NodeKind::NotWordBoundary;
-        if (zeroWidth) continue;
-        keepLonger(best, run);
-        run.clear();
-        collectRequired(tree, child, best);
-      }
-      keepLonger(best, run);
-      return;
+// A sequence being walked for required bytes: the next child, and the
+// single bytes in a row just before it.
+struct ConcatWalk {
+  const Node* node;
+  std::size_t next = 0;
+  std::string run;
+};
+
+// The longest string of fixed bytes that every match contains, kept in
+// `best` when longer than what it holds: single bytes in a row, with
+// zero-width tests between them at most, stand next to each other in every
+// match. Alternatives share no single string, and a repetition that may run
+// zero times guarantees nothing.
+void collectRequired(const SyntaxTree& tree, std::string& best) {
+  std::vector<ConcatWalk> open;  // the sequences being walked, innermost last
+  int next = tree.root;          // a node to look into, or -1
+  for (;;) {
+    if (next >= 0) {
+      const Node* node = &nodeAt(tree, next);
+      while (node->kind == NodeKind::Group || (node->kind == NodeKind::Repeat && node->min > 0))
+        node = &nodeAt(tree, node->children.front());
+      if (node->kind == NodeKind::Bytes && best.empty() && node->set.isSingle())
+        best.push_back(static_cast<char>(node->set.first()));
+      if (node->kind == NodeKind::Concat) open.push_back({node, 0, {}});
+      next = -1;
     }
-    default: return;  // alternatives share no single string; the rest are zero-width
+    if (open.empty()) return;
+    ConcatWalk& walk = open.back();
+    const std::vector<int>& children = walk.node->children;
+    while (walk.next < children.size() && next < 0) {
+      const int child = children[walk.next++];
+      const Node& part = nodeAt(tree, child);
+      if (part.kind == NodeKind::Bytes && part.set.isSingle()) {
+        walk.run.push_back(static_cast<char>(part.set.first()));
+      } else if (!isZeroWidth(part)) {
+        keepLonger(best, walk.run);
+        walk.run.clear();
+        next = child;
+      }
+    }
+    if (next < 0) {
+      keepLonger(best, walk.run);
+      open.pop_back();
+    }
   }
 }
 
 }  // namespace
 
 void planStarts(const SyntaxTree& tree, Program& prog) {
-  prog.anchoredStart = startsAnchored(tree, tree.root);
+  const StartFacts first = startFactsOf(tree);
+  prog.anchoredStart = first.anchored;
   prog.prefix.clear();
   prog.prefixIgnoresCase = false;
-  collectPrefix(tree, tree.root, prog.prefix, prog.prefixIgnoresCase);
+  collectPrefix(tree, prog.prefix, prog.prefixIgnoresCase);
   // A case-blind search wants every letter in lower case. A letter that must
   // stand in one case ("A[bB]") then lets its other case through too, which
   // the matcher, trying each candidate, turns down.
@@ -176,14 +195,13 @@ void planStarts(const SyntaxTree& tree, Program& prog) {
   // prefix still holds for every match.
   if (prog.prefixIgnoresCase && prog.prefix.size() > kFilteredNeedleLimit)
     prog.prefix.resize(kFilteredNeedleLimit);
-  FirstBytes first = firstBytesOf(tree, tree.root);
   prog.hasFirstBytes = !first.nullable && !first.unknown;
-  prog.firstBytes = first.set;
-  prog.singleFirstByte = first.set.isSingle();
+  prog.firstBytes = first.firstBytes;
+  prog.singleFirstByte = first.firstBytes.isSingle();
   // The scan over bytes that cannot start a match serves only when neither a
   // prefix nor a single first byte leads the search (see nextCandidate).
   if (prog.prefix.empty() && prog.hasFirstBytes && !prog.singleFirstByte) {
-    ByteSet others = first.set;
+    ByteSet others = first.firstBytes;
     others.invert();
     prog.notFirstBytes = makeRunScanner(others);
   }
@@ -191,7 +209,7 @@ void planStarts(const SyntaxTree& tree, Program& prog) {
 
 void planRequired(const SyntaxTree& tree, Program& prog) {
   prog.required.clear();
-  collectRequired(tree, tree.root, prog.required);
+  collectRequired(tree, prog.required);
   // The search for the prefix already finds out when it is missing.
   if (prog.prefix.find(prog.required) != std::string::npos) prog.required.clear();
 }

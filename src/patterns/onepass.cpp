@@ -1,9 +1,16 @@
-// Patterns that are a plain sequence of bytes, classes and runs of a class,
-// where no choice is ever open: at most one run has a variable length, and
-// the byte that must follow it can never be a member of it. Then the run
-// simply takes every byte its class allows (backing off could never help),
-// and a match attempt is one pass over the text with a tight scan for the
-// run. All of the converter's own patterns have this shape.
+// A one-pass matcher for a narrow class of patterns: narrower than what RE2
+// and Go call one-pass (where the next byte always decides between the
+// choices open), since here no choice may be open at all. The pattern is a
+// plain sequence of bytes, classes, zero-width tests and groups, with no
+// alternative and no back-reference; each repetition applies to a single
+// byte or class (a lazy one only with a fixed count); at most one of them
+// varies in length, and the first byte that must follow that run can never
+// be a member of its class (with nothing consumed after it, only "$" may be
+// tested there). Then the run simply takes every byte its class allows
+// (backing off could never help), and a match attempt is one pass over the
+// text with a tight scan for the run. All of the converter's own patterns
+// have this shape; "a|b", "(ab)+", "a*a", "[ab]*b" and "x*y*" do not, and go
+// to the other matchers.
 #include <algorithm>
 #include <span>
 
@@ -11,10 +18,6 @@
 
 namespace rak::patterns {
 namespace {
-
-const Node& nodeAt(const SyntaxTree& tree, int index) {
-  return tree.nodes[static_cast<std::size_t>(index)];
-}
 
 void addAssert(OnePassPlan& plan, AssertKind kind) {
   OnePassStep step;
@@ -35,44 +38,53 @@ void addBytes(OnePassPlan& plan, const ByteSet& set, std::uint32_t min, std::uin
   }
 }
 
-// The node as a sequence of steps; false when it holds a choice.
-bool flatten(const SyntaxTree& tree, int index, OnePassPlan& plan) {
-  const Node& node = nodeAt(tree, index);
-  switch (node.kind) {
-    case NodeKind::Empty: return true;
-    case NodeKind::Bytes: addBytes(plan, node.set, 1, 1); return true;
-    case NodeKind::TextStart: addAssert(plan, AssertKind::TextStart); return true;
-    case NodeKind::TextEnd: addAssert(plan, AssertKind::TextEnd); return true;
-    case NodeKind::LineStart: addAssert(plan, AssertKind::LineStart); return true;
-    case NodeKind::LineEnd: addAssert(plan, AssertKind::LineEnd); return true;
-    case NodeKind::WordBoundary: addAssert(plan, AssertKind::WordBoundary); return true;
-    case NodeKind::NotWordBoundary: addAssert(plan, AssertKind::NotWordBoundary); return true;
-    case NodeKind::Group: {
-      OnePassStep open;
-      open.kind = OnePassStep::Kind::Open;
-      open.group = static_cast<std::uint32_t>(node.group);
-      plan.steps.push_back(open);
-      if (!flatten(tree, node.children.front(), plan)) return false;
-      OnePassStep close = open;
-      close.kind = OnePassStep::Kind::Close;
-      plan.steps.push_back(close);
-      return true;
+void addGroupStep(OnePassPlan& plan, OnePassStep::Kind kind, int group) {
+  OnePassStep step;
+  step.kind = kind;
+  step.group = static_cast<std::uint32_t>(group);
+  plan.steps.push_back(step);
+}
+
+// On the stack of nodes still to flatten, where group g closes.
+int closeMark(int group) { return -1 - group; }
+int closedGroup(int mark) { return -1 - mark; }
+
+// The tree as a sequence of steps, walked in order on a stack of its own;
+// false when it holds a choice.
+bool flatten(const SyntaxTree& tree, OnePassPlan& plan) {
+  std::vector<int> pending{tree.root};  // the next node on top; negative: a group's end
+  while (!pending.empty()) {
+    const int index = pending.back();
+    pending.pop_back();
+    if (index < 0) {
+      addGroupStep(plan, OnePassStep::Kind::Close, closedGroup(index));
+      continue;
     }
-    case NodeKind::Concat:
-      for (int child : node.children)
-        if (!flatten(tree, child, plan)) return false;
-      return true;
-    case NodeKind::Repeat: {
-      const Node& body = nodeAt(tree, node.children.front());
-      if (body.kind != NodeKind::Bytes) return false;
-      if (!node.greedy && node.min != node.max) return false;
-      if (node.max > 0) addBytes(plan, body.set, node.min, node.max);
-      return true;
+    const Node& node = nodeAt(tree, index);
+    switch (node.kind) {
+      case NodeKind::Empty: break;
+      case NodeKind::Bytes: addBytes(plan, node.set, 1, 1); break;
+      case NodeKind::Assert: addAssert(plan, node.assertion); break;
+      case NodeKind::Group:
+        addGroupStep(plan, OnePassStep::Kind::Open, node.group);
+        pending.push_back(closeMark(node.group));
+        pending.push_back(node.children.front());
+        break;
+      case NodeKind::Concat:
+        pending.insert(pending.end(), node.children.rbegin(), node.children.rend());
+        break;
+      case NodeKind::Repeat: {
+        const Node& body = nodeAt(tree, node.children.front());
+        if (body.kind != NodeKind::Bytes) return false;
+        if (!node.greedy && node.min != node.max) return false;
+        if (node.max > 0) addBytes(plan, body.set, node.min, node.max);
+        break;
+      }
+      case NodeKind::Alternate:
+      case NodeKind::BackRef: return false;
     }
-    case NodeKind::Alternate:
-    case NodeKind::BackRef: return false;
   }
-  return false;
+  return true;
 }
 
 bool isRun(const OnePassStep& step) {
@@ -187,17 +199,12 @@ void planOnePass(const SyntaxTree& tree, Program& prog) {
   OnePassPlan& plan = prog.onePass;
   plan.steps.clear();
   plan.steps.reserve(std::min<std::size_t>(tree.nodes.size() + 2, 32));
-  OnePassStep open;
-  open.kind = OnePassStep::Kind::Open;
-  open.group = 0;
-  plan.steps.push_back(open);
-  if (!flatten(tree, tree.root, plan)) {
+  addGroupStep(plan, OnePassStep::Kind::Open, 0);
+  if (!flatten(tree, plan)) {
     plan = OnePassPlan{};
     return;
   }
-  OnePassStep close = open;
-  close.kind = OnePassStep::Kind::Close;
-  plan.steps.push_back(close);
+  addGroupStep(plan, OnePassStep::Kind::Close, 0);
   if (!checkDeterministic(plan)) {
     plan = OnePassPlan{};
     return;
@@ -206,9 +213,9 @@ void planOnePass(const SyntaxTree& tree, Program& prog) {
 }
 
 bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
-                   std::vector<std::ptrdiff_t>& caps) {
+                   std::span<std::ptrdiff_t> caps) {
   if (from > text.size()) return false;
-  caps.assign(prog.slotCount(), -1);
+  std::fill(caps.begin(), caps.end(), -1);
   std::size_t end = 0;
   return firstMatch<true>(prog, text, from, caps.data(), end) != std::string_view::npos;
 }

@@ -114,11 +114,7 @@ int addBytes(ParseState& st, ByteSet set) {
   return addNode(st, std::move(node));
 }
 
-int addSimple(ParseState& st, NodeKind kind) {
-  Node node;
-  node.kind = kind;
-  return addNode(st, std::move(node));
-}
+int addEmpty(ParseState& st) { return addNode(st, Node{}); }
 
 void pushAtom(ParseState& st, int node, Cost cost) {
   st.atomBefore = true;
@@ -131,7 +127,7 @@ void pushAtom(ParseState& st, int node, Cost cost) {
 void finishAlternative(ParseState& st, Frame& frame) {
   int node;
   if (frame.items.empty()) {
-    node = addSimple(st, NodeKind::Empty);
+    node = addEmpty(st);
   } else if (frame.items.size() == 1) {
     node = frame.items.front();
   } else {
@@ -153,9 +149,14 @@ int finishFrame(ParseState& st, Frame& frame) {
   return addNode(st, std::move(alternate));
 }
 
-// A byte taker, or a zero-width instruction.
+// A byte taker, or a zero-width test.
 void pushBytes(ParseState& st, ByteSet set) { pushAtom(st, addBytes(st, set), kByteTaker); }
-void pushSimple(ParseState& st, NodeKind kind) { pushAtom(st, addSimple(st, kind), kOneInst); }
+void pushAssert(ParseState& st, AssertKind assertion) {
+  Node node;
+  node.kind = NodeKind::Assert;
+  node.assertion = assertion;
+  pushAtom(st, addNode(st, std::move(node)), kOneInst);
+}
 
 // At "|".
 void nextAlternative(ParseState& st) {
@@ -307,7 +308,7 @@ bool shorthandSet(std::uint8_t letter, bool inClass, ByteSet& out) {
     if (inClass) {
       ByteSet ascii;
       ascii.addRange(0x01, 0x7F);
-      for (int w = 0; w < 4; ++w) set.words[w] &= ascii.words[w];
+      set.keepOnly(ascii);
     }
   }
   out = set;
@@ -415,8 +416,8 @@ void parseEscape(ParseState& st) {
     return;
   }
   switch (letter) {
-    case 'b': pushSimple(st, NodeKind::WordBoundary); return;
-    case 'B': pushSimple(st, NodeKind::NotWordBoundary); return;
+    case 'b': pushAssert(st, AssertKind::WordBoundary); return;
+    case 'B': pushAssert(st, AssertKind::NotWordBoundary); return;
     case '0': {
       unsigned value = 0;
       for (int k = 0; k < 2 && !atEnd(st) && isOctalDigit(peek(st)); ++k) {
@@ -518,11 +519,11 @@ SyntaxTree parseOnce(std::string_view pattern, const Attributes& attributes, boo
       }
       case '^':
         ++st.pos;
-        pushSimple(st, st.multiline ? NodeKind::LineStart : NodeKind::TextStart);
+        pushAssert(st, st.multiline ? AssertKind::LineStart : AssertKind::TextStart);
         break;
       case '$':
         ++st.pos;
-        pushSimple(st, st.multiline ? NodeKind::LineEnd : NodeKind::TextEnd);
+        pushAssert(st, st.multiline ? AssertKind::LineEnd : AssertKind::TextEnd);
         break;
       case '[':
         pushBytes(st, parseClass(st));

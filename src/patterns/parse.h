@@ -1,6 +1,8 @@
 // Attribute strings and patterns into a syntax tree. The tree lives in one
 // flat array of nodes that refer to each other by index, so that neither
-// building nor dropping it recurses on the nesting depth.
+// building nor dropping it recurses on the nesting depth, and every node
+// stands after its children: a pass over the array in order meets each node
+// once all of its children have been met.
 #pragma once
 
 #include <cstddef>
@@ -18,15 +20,20 @@ struct Attributes {
   bool multiline = false;
 };
 
-enum class NodeKind : std::uint8_t {
-  Empty,            // matches the empty text
-  Bytes,            // one byte out of `set`
+// The zero-width tests, as the tree and the program both hold them.
+enum class AssertKind : std::uint8_t {
   TextStart,        // "^" without "m": offset 0 only
   TextEnd,          // "$" without "m": the end of the text only
   LineStart,        // "^" with "m": offset 0 or right after an LF
   LineEnd,          // "$" with "m": the end or right before an LF
   WordBoundary,     // "\b"
   NotWordBoundary,  // "\B"
+};
+
+enum class NodeKind : std::uint8_t {
+  Empty,            // matches the empty text
+  Bytes,            // one byte out of `set`
+  Assert,           // the zero-width test `assertion`
   BackRef,          // "\1" to "\9": `group`
   Group,            // capturing group `group` around children[0]
   Concat,           // children in sequence
@@ -38,6 +45,7 @@ inline constexpr std::uint32_t kUnbounded = 0xFFFFFFFFu;
 
 struct Node {
   NodeKind kind = NodeKind::Empty;
+  AssertKind assertion = AssertKind::TextStart;
   bool greedy = true;
   int group = 0;
   std::uint32_t min = 0;
@@ -51,9 +59,20 @@ struct SyntaxTree {
   int root = 0;
   int groupCount = 0;
   bool hasBackRefs = false;
-  // The instructions of the compiled program, counted as the compiler emits them.
+  // How many instructions the compiled program holds. The parser alone
+  // counts them, to refuse a pattern too large before building its tree;
+  // the compiler emits exactly this many and checks that it did.
   std::uint64_t programSize = 0;
 };
+
+inline const Node& nodeAt(const SyntaxTree& tree, int index) {
+  return tree.nodes[static_cast<std::size_t>(index)];
+}
+
+// Nodes that match the empty text only: Empty and the zero-width tests.
+inline bool isZeroWidth(const Node& node) {
+  return node.kind == NodeKind::Empty || node.kind == NodeKind::Assert;
+}
 
 // Groups may nest this deep; deeper nesting is refused with a RegExpException.
 inline constexpr int kMaxNesting = 1000;

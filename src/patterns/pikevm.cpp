@@ -7,48 +7,14 @@
 // program alone.
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 #include "patterns/prog.h"
-#include "patterns/thread_space.h"
+#include "patterns/search_space.h"
 
 namespace rak::patterns {
 namespace {
 
 constexpr std::uint32_t kRestore = std::numeric_limits<std::uint32_t>::max();
-
-struct PikeThread {
-  std::uint32_t pc;
-  std::uint32_t caps;  // offset of the thread's capture array in the pool
-};
-
-struct PikeList {
-  std::vector<std::uint32_t> mark;  // mark[pc] == generation: pc is on the list
-  std::uint32_t generation = 0;
-  std::vector<PikeThread> threads;
-  std::vector<std::ptrdiff_t> pool;
-};
-
-struct PikeFrame {
-  std::uint32_t pc;      // kRestore: restore slot `slot` to `value`
-  std::uint32_t slot;
-  std::ptrdiff_t value;
-};
-
-// What a search writes: the current and the next thread list, the frames of
-// addThreads and the capture array it works on.
-struct PikeSpace {
-  PikeList lists[2];
-  std::vector<PikeFrame> frames;
-  std::vector<std::ptrdiff_t> work;
-};
-
-std::size_t bytesHeld(const PikeSpace& space) {
-  std::size_t bytes = capacityBytes(space.frames) + capacityBytes(space.work);
-  for (const PikeList& list : space.lists)
-    bytes += capacityBytes(list.mark) + capacityBytes(list.threads) + capacityBytes(list.pool);
-  return bytes;
-}
 
 void clearList(PikeList& list, std::size_t programSize) {
   if (list.mark.size() != programSize) {
@@ -141,24 +107,18 @@ void addThreads(const Program& prog, PikeList& list, std::uint32_t start,
 
 }  // namespace
 
-void trimPikeSpace(std::size_t keepAtMost) {
-  trimThreadSpace<PikeSpace>(keepAtMost, bytesHeld);
-}
-
 bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                std::vector<std::ptrdiff_t>& caps) {
+                PikeSpace& space, std::vector<std::ptrdiff_t>& caps) {
   const std::size_t size = text.size();
   if (from > size) return false;
-  std::optional<PikeSpace> own;  // only once the thread's space is gone
-  PikeSpace* space = &threadSpaceOr(own);
   const std::size_t slotCount = prog.slotCount();
-  PikeList* current = &space->lists[0];
-  PikeList* next = &space->lists[1];
+  PikeList* current = &space.lists[0];
+  PikeList* next = &space.lists[1];
   clearList(*current, prog.insts.size());
   clearList(*next, prog.insts.size());
-  space->work.assign(slotCount, -1);
-  space->frames.resize(2 * prog.insts.size() + 1);
-  PikeFrame* frames = space->frames.data();
+  space.work.assign(slotCount, -1);
+  space.frames.resize(2 * prog.insts.size() + 1);
+  PikeFrame* frames = space.frames.data();
   bool matched = false;
   std::size_t pos = from;
   for (;;) {
@@ -169,7 +129,7 @@ bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bo
         pos = candidate;
       }
       // addThreads leaves `work` as it found it: unset throughout.
-      addThreads(prog, *current, 0, text, pos, space->work.data(), frames);
+      addThreads(prog, *current, 0, text, pos, space.work.data(), frames);
     }
     if (current->threads.empty()) {
       // No thread left: the search is over, or goes on at the next offset.

@@ -1,13 +1,14 @@
 // The compiled form of a pattern: a small program of instructions over
 // bytes and what is known about where its matches can start. A program does
-// not change once compiled: the matchers keep what they write per thread
-// (patterns/thread_space.h), so one program serves every pattern object
-// made from the same pattern and attributes.
+// not change once compiled: what a search writes lives in a space of its own
+// (patterns/search_space.h), so one program serves every pattern object made
+// from the same pattern and attributes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,18 +26,9 @@ enum class Op : std::uint8_t {
   Jmp,      // go on at x
   Open,     // group x opens here (its start is pending until it closes)
   Close,    // group x closes here
-  Assert,   // zero-width test `arg` (an AssertKind)
+  Assert,   // zero-width test `arg` (an AssertKind, patterns/parse.h)
   BackRef,  // the bytes group x matched
   Match,
-};
-
-enum class AssertKind : std::uint8_t {
-  TextStart,
-  TextEnd,
-  LineStart,  // offset 0 or right after an LF
-  LineEnd,    // the end or right before an LF
-  WordBoundary,
-  NotWordBoundary,
 };
 
 struct Inst {
@@ -104,8 +96,8 @@ struct Program {
   std::size_t slotCount() const { return 3 * (static_cast<std::size_t>(groupCount) + 1); }
 };
 
-// Raises RegExpException("pattern too large") past kMaxProgramSize (the
-// parser refuses such patterns first, so this only guards).
+// Emits exactly tree.programSize instructions (the parser's count, which
+// alone refuses a pattern too large); raises Error if the count was wrong.
 void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
 
 // Fill in anchoredStart, prefix and firstBytes from the tree.
@@ -115,18 +107,23 @@ void planRequired(const SyntaxTree& tree, Program& prog);
 // Fill in onePass when the pattern is a sequence without choices.
 void planOnePass(const SyntaxTree& tree, Program& prog);
 
+struct PikeSpace;
+struct BacktrackSpace;
+
 // The matchers. Each finds the leftmost match at `from` or later, the one the
 // backtracking order prefers among those that start there, and leaves its
-// capture array (slotCount() slots, -1 where unset) in `caps`. `accelerate`
-// lets a matcher skip to the offsets where a match can start.
+// capture array (slotCount() slots, -1 where unset) in `caps`, working in
+// the space it is given. `accelerate` lets a matcher skip to the offsets
+// where a match can start.
 bool pikeSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                std::vector<std::ptrdiff_t>& caps);
+                PikeSpace& space, std::vector<std::ptrdiff_t>& caps);
 bool boundedSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                   std::vector<std::ptrdiff_t>& caps);
+                   BacktrackSpace& space, std::vector<std::ptrdiff_t>& caps);
 bool backtrackSearch(const Program& prog, std::string_view text, std::size_t from, bool accelerate,
-                     std::vector<std::ptrdiff_t>& caps);
+                     BacktrackSpace& space, std::vector<std::ptrdiff_t>& caps);
+// The one-pass matcher needs no space: `caps` holds slotCount() slots.
 bool onePassSearch(const Program& prog, std::string_view text, std::size_t from,
-                   std::vector<std::ptrdiff_t>& caps);
+                   std::span<std::ptrdiff_t> caps);
 // The one-pass matcher for callers that need only where the whole match
 // starts and ends (no group spans, no capture array): the same match as
 // onePassSearch finds.

@@ -11,7 +11,6 @@
 #include <unordered_map>
 
 #include "patterns/prog.h"
-#include "patterns/thread_space.h"
 
 namespace rak::patterns {
 namespace {
@@ -84,6 +83,11 @@ void keep(ProgramCache& cache, const std::shared_ptr<const Program>& program) {
     throw;
   }
   cache.bytes += bytes;
+}
+
+template <typename T>
+std::size_t capacityBytes(const std::vector<T>& items) {
+  return items.capacity() * sizeof(T);
 }
 
 }  // namespace

@@ -4,50 +4,58 @@
 #include "patterns/regexp.h"
 
 #include <algorithm>
-#include <optional>
+#include <array>
+#include <cstdint>
 
 #include "patterns/parse.h"
 #include "patterns/prog.h"
 #include "patterns/program_cache.h"
+#include "patterns/search_space.h"
 #include "patterns/strategies.h"
-#include "patterns/thread_space.h"
 
 namespace rak::patterns {
 namespace {
 
-// The capture array a matcher leaves its match in, before it becomes spans.
-struct SearchResult {
-  std::vector<std::ptrdiff_t> caps;
-};
-
 bool searchAutomatic(const Program& prog, std::string_view text, std::size_t from,
-                     std::vector<std::ptrdiff_t>& caps) {
-  if (from > text.size()) return false;
-  if (prog.onePass.usable) return onePassSearch(prog, text, from, caps);
+                     SearchSpace& space) {
+  std::vector<std::ptrdiff_t>& caps = space.caps;
+  if (prog.onePass.usable) {
+    caps.resize(prog.slotCount());
+    return onePassSearch(prog, text, from, caps);
+  }
   // Bytes every match contains, missing from the rest of the text: no
   // matcher needs to run ("(a*)*b" over a text without "b").
   if (!holdsRequired(prog, text, from)) return false;
-  if (prog.hasBackRefs) return backtrackSearch(prog, text, from, true, caps);
+  if (prog.hasBackRefs) return backtrackSearch(prog, text, from, true, space.backtrack, caps);
   std::size_t width = text.size() - from + 1;
   if (width <= kBoundedBudgetBits / prog.insts.size())
-    return boundedSearch(prog, text, from, true, caps);
-  return pikeSearch(prog, text, from, true, caps);
+    return boundedSearch(prog, text, from, true, space.backtrack, caps);
+  return pikeSearch(prog, text, from, true, space.pike, caps);
 }
 
+// A search from `from`, which is within the text.
 bool searchBy(const Program& prog, Strategy strategy, std::string_view text, std::size_t from,
-              std::vector<std::ptrdiff_t>& caps) {
+              SearchSpace& space) {
+  std::vector<std::ptrdiff_t>& caps = space.caps;
   if (prog.hasBackRefs && strategy != Strategy::Automatic)
-    return backtrackSearch(prog, text, from, false, caps);
+    return backtrackSearch(prog, text, from, false, space.backtrack, caps);
   switch (strategy) {
-    case Strategy::Automatic: return searchAutomatic(prog, text, from, caps);
-    case Strategy::PikeVm: return pikeSearch(prog, text, from, false, caps);
-    case Strategy::BoundedBacktrack: return boundedSearch(prog, text, from, false, caps);
-    case Strategy::Backtrack: return backtrackSearch(prog, text, from, false, caps);
+    case Strategy::Automatic: return searchAutomatic(prog, text, from, space);
+    case Strategy::PikeVm: return pikeSearch(prog, text, from, false, space.pike, caps);
+    case Strategy::BoundedBacktrack:
+      return boundedSearch(prog, text, from, false, space.backtrack, caps);
+    case Strategy::Backtrack:
+      return backtrackSearch(prog, text, from, false, space.backtrack, caps);
   }
   return false;
 }
 
-void setSpans(const std::vector<std::ptrdiff_t>& caps, bool found,
+// One-pass programs with up to this many capture slots (a pattern with up to
+// three groups) keep their capture array on the stack: the run's searches
+// then take no space from the pool at all.
+constexpr std::size_t kStackSlots = 12;
+
+void setSpans(std::span<const std::ptrdiff_t> caps, bool found,
               std::span<regmatch_t> matches) {
   for (std::size_t g = 0; g < matches.size(); ++g) {
     std::ptrdiff_t start = found ? caps[startSlot(g)] : -1;
@@ -57,15 +65,33 @@ void setSpans(const std::vector<std::ptrdiff_t>& caps, bool found,
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Where a replacement's bytes go: into the result, or only into a count of
+// them, so that a caller can learn a result's length without building it.
+struct BuildResult {
+  std::string& out;
+  void reserve(std::size_t bytes) { out.reserve(bytes); }
+  void append(std::string_view bytes) { out.append(bytes); }
+  void push(char byte) { out.push_back(byte); }
+};
+
+struct CountResult {
+  std::size_t bytes = 0;  // held at the largest size_t rather than wrapping round
+  void reserve(std::size_t) {}
+  void add(std::size_t more) { bytes = more > SIZE_MAX - bytes ? SIZE_MAX : bytes + more; }
+  void append(std::string_view more) { add(more.size()); }
+  void push(char) { add(1); }
+};
+
 // Appends the expansion of `replacement` for the current match of `re`.
-void expandReplacement(const RegExp& re, std::string_view replacement, std::string& out) {
+template <typename Sink>
+void expandReplacement(const RegExp& re, std::string_view replacement, Sink& out) {
   const std::string_view text = re.text();
   const regmatch_t whole = re.matches()[0];
   std::size_t i = 0;
   while (i < replacement.size()) {
     char c = replacement[i];
     if (c != '$' || i + 1 == replacement.size()) {
-      out.push_back(c);
+      out.push(c);
       ++i;
       continue;
     }
@@ -97,6 +123,32 @@ void expandReplacement(const RegExp& re, std::string_view replacement, std::stri
       i += 2;
     }
   }
+}
+
+// The text with the first match, or every match with "g", replaced by the
+// expansion of `replacement`, into `out`; false (and nothing in `out`) when
+// nothing matches.
+template <typename Sink>
+bool replaceMatches(RegExp& re, std::string_view text, std::string_view replacement, Sink& out) {
+  std::size_t copied = 0;
+  std::size_t from = 0;
+  bool matched = false;
+  while (from <= text.size() && re.search(text, from)) {
+    const regmatch_t match = re.matches()[0];
+    const auto start = static_cast<std::size_t>(match.rm_so);
+    const auto end = static_cast<std::size_t>(match.rm_eo);
+    if (!matched) out.reserve(text.size());
+    matched = true;
+    out.append(text.substr(copied, start - copied));
+    expandReplacement(re, replacement, out);
+    copied = end;
+    if (!re.global()) break;
+    // After an empty match the next search starts one byte on, so that no
+    // match is found (and replaced) twice.
+    from = end == start ? end + 1 : end;
+  }
+  if (matched) out.append(text.substr(copied));
+  return matched;
 }
 
 // Room for the pieces still to come when the list is full, judged from how
@@ -161,14 +213,7 @@ RegExp freshRegExp(std::string_view pattern, std::string_view attributes) {
   return RegExp(RegExp::Compilation::Fresh, pattern, attributes);
 }
 
-RegExp::~RegExp() {
-  trimPikeSpace(kMaxKeptSearchBytes);
-  trimBacktrackSpace(kMaxKeptSearchBytes);
-  trimThreadSpace<SearchResult>(kMaxKeptSearchBytes, [](const SearchResult& result) {
-    return capacityBytes(result.caps);
-  });
-}
-
+RegExp::~RegExp() = default;
 RegExp::RegExp(RegExp&&) noexcept = default;
 RegExp& RegExp::operator=(RegExp&&) noexcept = default;
 
@@ -195,10 +240,21 @@ std::string_view RegExp::matchText(std::size_t index) const noexcept {
 bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_t from) {
   re.text_ = text;
   const Program& prog = *re.program_;
-  std::optional<SearchResult> own;  // only once the thread's space is gone
-  std::vector<std::ptrdiff_t>& caps = threadSpaceOr(own).caps;
-  bool found = from <= text.size() && searchBy(prog, strategy, text, from, caps);
-  setSpans(caps, found, {re.spans(), re.spanCount_});
+  const std::span<regmatch_t> matches{re.spans(), re.spanCount_};
+  if (from > text.size()) {
+    setSpans({}, false, matches);
+    return false;
+  }
+  if (strategy == Strategy::Automatic && prog.onePass.usable && prog.slotCount() <= kStackSlots) {
+    std::array<std::ptrdiff_t, kStackSlots> caps;
+    const std::span<std::ptrdiff_t> slots{caps.data(), prog.slotCount()};
+    const bool found = onePassSearch(prog, text, from, slots);
+    setSpans(slots, found, matches);
+    return found;
+  }
+  const SpaceLease space = takeSearchSpace();
+  const bool found = searchBy(prog, strategy, text, from, *space);
+  setSpans(space->caps, found, matches);
   return found;
 }
 
@@ -214,7 +270,7 @@ std::vector<std::string_view> splitOnPattern(std::string_view text, std::string_
   if (prog.onePass.usable && prog.groupCount == 0) {
     // One search per line on the run's line splits: taking the whole match
     // straight from the one-pass matcher spares each search the capture
-    // array, the thread's space and the pattern object's spans.
+    // array and the pattern object's spans.
     splitPieces(
         text, pieces,
         [&](std::size_t from, std::size_t& start, std::size_t& end) {
@@ -248,24 +304,17 @@ std::string replacePattern(std::string_view text, std::string_view pattern,
                            std::string_view replacement, std::string_view attributes) {
   RegExp re(pattern, attributes);
   std::string result;
-  std::size_t copied = 0;
-  std::size_t from = 0;
-  while (from <= text.size() && re.search(text, from)) {
-    const regmatch_t match = re.matches()[0];
-    const auto start = static_cast<std::size_t>(match.rm_so);
-    const auto end = static_cast<std::size_t>(match.rm_eo);
-    if (result.capacity() == 0) result.reserve(text.size());
-    result.append(text.substr(copied, start - copied));
-    expandReplacement(re, replacement, result);
-    copied = end;
-    if (!re.global()) break;
-    // After an empty match the next search starts one byte on, so that no
-    // match is found (and replaced) twice.
-    from = end == start ? end + 1 : end;
-  }
-  if (copied == 0 && result.empty()) return std::string(text);
-  result.append(text.substr(copied));
+  BuildResult sink{result};
+  if (!replaceMatches(re, text, replacement, sink)) return std::string(text);
   return result;
+}
+
+std::size_t replacedLength(std::string_view text, std::string_view pattern,
+                           std::string_view replacement, std::string_view attributes) {
+  RegExp re(pattern, attributes);
+  CountResult count;
+  if (!replaceMatches(re, text, replacement, count)) return text.size();
+  return count.bytes;
 }
 
 void forEachMatch(std::string_view text, std::string_view pattern, const MatchVisitor& visitor,

@@ -102,6 +102,12 @@ std::int64_t findPattern(std::string_view text, std::string_view pattern,
 std::string replacePattern(std::string_view text, std::string_view pattern,
                            std::string_view replacement, std::string_view attributes = {});
 
+// The length of replacePattern's result, counted without building it, for
+// callers that must bound what they build (a "$`" per match grows as the
+// square of the text). A count past the largest size_t stays at it.
+std::size_t replacedLength(std::string_view text, std::string_view pattern,
+                           std::string_view replacement, std::string_view attributes = {});
+
 // Calls `visitor` with the text of every match, left to right, while it answers true.
 using MatchVisitor = std::function<bool(std::string_view match)>;
 void forEachMatch(std::string_view text, std::string_view pattern, const MatchVisitor& visitor,

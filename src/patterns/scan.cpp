@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "patterns/byteset.h"
 #include "patterns/scan.h"
@@ -142,7 +143,10 @@ std::size_t findLiteral(std::string_view text, std::size_t from, std::string_vie
                : std::string_view::npos;
   }
   // The candidate check compares up to the needle's length, so long needles
-  // go to the library's search, which is linear whatever the text.
+  // go to a search that is linear whatever the text and the needle: glibc's
+  // memmem (the two-way algorithm, and faster than ours), elsewhere ours,
+  // since neither other C libraries' memmem nor std::string_view::find
+  // promises linear time.
   if (size <= kFilteredNeedleLimit)
     return scanKernels().findNeedle(bytesOf(text), text.size(), from, makeEdgeNeedle(needle, false));
 #if defined(__GLIBC__)
@@ -150,9 +154,38 @@ std::size_t findLiteral(std::string_view text, std::size_t from, std::string_vie
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
              : std::string_view::npos;
 #else
-  return text.find(needle, from);
+  return findLongLiteral(text, from, needle);
 #endif
 }
+
+// Knuth, Morris and Pratt's search: after a mismatch the needle moves on by
+// what its own borders allow and the text is never read backwards, so the
+// comparisons stay within twice the text's length; while nothing of the
+// needle is matched, memchr skips to its first byte. The table costs the
+// needle's length, as checking one candidate would.
+std::size_t findLongLiteral(std::string_view text, std::size_t from, std::string_view needle) {
+  // border[k]: the length of the longest proper prefix of needle[0..k] that
+  // is also its suffix.
+  std::vector<std::size_t> border(needle.size(), 0);
+  for (std::size_t k = 1, length = 0; k < needle.size(); ++k) {
+    while (length > 0 && needle[k] != needle[length]) length = border[length - 1];
+    if (needle[k] == needle[length]) ++length;
+    border[k] = length;
+  }
+  std::size_t matched = 0;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    if (matched == 0) {
+      const void* hit = std::memchr(text.data() + at, needle[0], text.size() - at);
+      if (hit == nullptr) return std::string_view::npos;
+      at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    }
+    while (matched > 0 && text[at] != needle[matched]) matched = border[matched - 1];
+    if (text[at] == needle[matched]) ++matched;
+    if (matched == needle.size()) return at + 1 - needle.size();
+  }
+  return std::string_view::npos;
+}
+
 
 std::size_t findFoldedLiteral(std::string_view text, std::size_t from, std::string_view needle) {
   if (from > text.size() || text.size() - from < needle.size()) return std::string_view::npos;

@@ -54,11 +54,16 @@ inline std::size_t scanRun(const RunScanner& scanner, std::string_view text, std
 }
 
 // Needles up to this length are found with a vector filter on their first
-// and last byte; longer exact ones with the library's linear search.
+// and last byte; longer exact ones with a search linear in the text.
 inline constexpr std::size_t kFilteredNeedleLimit = 64;
 
 // The first offset at `from` or later where `needle` (not empty) stands, or npos.
 std::size_t findLiteral(std::string_view text, std::size_t from, std::string_view needle);
+
+// The same in time linear in the text, for any needle (not empty), on every
+// platform: what findLiteral uses for long needles where the C library
+// offers no linear search of its own.
+std::size_t findLongLiteral(std::string_view text, std::size_t from, std::string_view needle);
 
 // The same for a needle whose ASCII letters, given in lower case, may stand
 // in either case; its other bytes must stand exactly. Needles longer than

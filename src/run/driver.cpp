@@ -3,12 +3,14 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/path.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 #include "run/examine.h"
 #include "run/output.h"
 #include "console/line.h"
@@ -42,10 +44,8 @@ ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, Record
   ExaminedRecord record;
   record.times = fs::readFileTimes(path);
 
-  std::optional<fs::File> file;
-  try {
-    file.emplace(path, mode);
-  } catch (const Exception&) {
+  std::optional<fs::File> file = tryOpen(path, mode);
+  if (!file) {
     logRecordOpenError(log, path);
     record.result.outcome = RecordOutcome::OpenError;
     return record;
@@ -88,15 +88,17 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings,
                    console::ConsoleStream& console) {
   if (log.text.empty()) return false;  // an older log stays untouched
   const std::string logPath = errorLogPath(settings);
-  std::optional<fs::File> file;
-  try {
-    file.emplace(logPath, fs::FileMode::CreateOrTruncate);
-  } catch (const Exception&) {
+  std::optional<fs::File> file = tryOpen(logPath, fs::FileMode::CreateOrTruncate);
+  if (!file) {
     tell(console, "LOG File Create Error: " + logPath + "\r\n\n");
     return false;
   }
   const std::size_t written = file->write(log.text);
   file->close();
+  if (interruptRequested()) {  // the log of an interrupted run is not written
+    removeIncompleteFile(logPath);
+    throw RunInterrupted{};
+  }
   if (written != log.text.size()) {
     tell(console, "LOG File Write Error: " + logPath + "\r\n\n");
     removeIncompleteFile(logPath);
@@ -110,15 +112,21 @@ namespace {
 void runPhases(console::ConsoleStream& console, Progress& progress) {
   const RunSettings settings = loadSettings();
   ensureOutputFolder(settings, console);
-  const std::string targetList = fs::readWholeFile(kTargetListFile);
-  const std::vector<std::string> paths = recordPaths(targetList, settings.recordBase);
-  progress.recordsListed = paths.size();
+  const std::string targetText = fs::readWholeFile(kTargetListFile);
+  const TargetList targets = makeTargetList(targetText);
+  progress.recordsListed = targets.recordCount;
   ErrorLog log;
   RecordBuffer buffer;  // every record is read into it in turn
-  for (const std::string& path : paths) {
+  std::size_t position = 0;
+  while (const std::optional<std::string_view> line = nextTargetLine(targets.text, position)) {
+    stopIfInterrupted();
+    // Joined only now: a list of many lines below a long rakbase would
+    // otherwise hold every long path at once.
+    const std::string path = fs::joinPath(settings.recordBase, *line);
     showRecordStarting(progress, path);
     countRecord(progress, convertRecord(path, settings, log, buffer));
   }
+  stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);
   showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");
 }

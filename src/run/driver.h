@@ -66,7 +66,11 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings,
 
 // The whole run, in the current folder, with console messages on `console`;
 // with `showProgress`, a progress line and a closing summary on standard
-// error (for a person at a terminal).
+// error (for a person at a terminal). Once an interrupt is requested it stops
+// at the next safe point (before a record and each block of it read, before
+// and after a converted file's write, before and after the log's) and raises
+// RunInterrupted, with the file it was writing removed and the progress line
+// cleared.
 void runConversion(console::ConsoleStream& console, bool showProgress = false);
 
 }  // namespace rak::run

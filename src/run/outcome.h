@@ -15,10 +15,13 @@ enum class RecordOutcome {
   OpenError,         // "RAK File Open Error"
   ReadError,         // "RAK File Read Error"
   OutputOpenError,   // "CONVED File Open Error"
-  OutputWriteError,  // "CONVED File Write Error"
+  OutputWriteError,  // "CONVED File Write Error"; the last (see below)
 };
 
-inline constexpr std::size_t kRecordOutcomeCount = 8;
+// The enumerators count up from 0 without gaps, so the counts kept per
+// outcome are indexed by them; a new last outcome takes this one's place.
+inline constexpr RecordOutcome kLastRecordOutcome = RecordOutcome::OutputWriteError;
+inline constexpr std::size_t kRecordOutcomeCount = static_cast<std::size_t>(kLastRecordOutcome) + 1;
 
 struct RecordResult {
   RecordOutcome outcome = RecordOutcome::Converted;

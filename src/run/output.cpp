@@ -4,8 +4,9 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/interrupt.h"
 #include "fs/file.h"
-#include "fs/path.h"
+#include "fs/folders.h"
 #include "patterns/regexp.h"
 
 namespace rak::run {
@@ -44,6 +45,14 @@ std::string outputName(std::string_view url, std::string_view referer) {
   return replacePattern(name, "[\\\\:]", "_", "g");
 }
 
+std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode) {
+  try {
+    return std::optional<fs::File>(std::in_place, path, mode);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
 void removeIncompleteFile(std::string_view path) {
   try {
     fs::removeFile(path);
@@ -53,15 +62,20 @@ void removeIncompleteFile(std::string_view path) {
 
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                                  const fs::FileTimes& recordTimes, ErrorLog& log) {
-  std::optional<fs::File> file;
-  try {
-    file.emplace(path, fs::FileMode::CreateOrTruncate);
-  } catch (const Exception&) {
+  stopIfInterrupted();  // nothing is made after an interrupt
+  std::optional<fs::File> file = tryOpen(path, fs::FileMode::CreateOrTruncate);
+  if (!file) {
     logOutputOpenError(log, path);
     return RecordOutcome::OutputOpenError;
   }
   const std::size_t written = file->write(body);
   file->close();
+  // Whole or not, a file without the record's times would pass for a
+  // good conversion later: an interrupt now takes it away again.
+  if (interruptRequested()) {
+    removeIncompleteFile(path);
+    throw RunInterrupted{};
+  }
   if (written != body.size()) {
     logOutputWriteError(log, path);
     removeIncompleteFile(path);

@@ -2,9 +2,11 @@
 // page, its contents and its times.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "fs/file.h"
 #include "fs/times.h"
 #include "run/error_log.h"
 #include "run/outcome.h"
@@ -21,6 +23,10 @@ std::string outputFilePart(std::string_view url);
 // (no drive, no root, no climbing, no alternate data stream).
 std::string outputName(std::string_view url, std::string_view referer);
 
+// A File opened on `path`, or none when opening it raised an Exception: each
+// open whose failure the run logs or tells and then goes on.
+std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode);
+
 // Removes a file whose write came up short (a converted file or the log). A
 // failure leaves the short file behind, which its message already tells.
 void removeIncompleteFile(std::string_view path);
@@ -29,7 +35,8 @@ void removeIncompleteFile(std::string_view path);
 // gives it the record's last-access and last-write times. A file that cannot
 // be created, or whose write comes up short, is logged; a short file is
 // removed again and gets no times. A failure to set the times is not caught.
-// Converted, OutputOpenError or OutputWriteError.
+// Converted, OutputOpenError or OutputWriteError. An interrupt before the
+// times are set removes the file and raises RunInterrupted.
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                         const fs::FileTimes& recordTimes, ErrorLog& log);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/interrupt.h"
 #include "patterns/regexp.h"
 
 namespace rak::run {
@@ -72,6 +73,7 @@ std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer) {
   // The end test asks for the size before every block anyway, so the buffer
   // is sized from what it saw instead of from a size query of its own.
   while (!file.atEnd()) {
+    stopIfInterrupted();  // a record of gigabytes takes a while to read
     if (length == 0) {
       prepareForRecord(buffer, file.sizeAtLastEndTest());
     } else {

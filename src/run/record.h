@@ -75,7 +75,8 @@ struct RecordHeader {
 // Reads `file` in blocks of 1000 bytes while it is not at its end, into
 // `buffer` (grown when the file needs more room); the bytes read, at the
 // start of its storage. A failed read ends the reading; file.readFailed()
-// then tells that the bytes are not the whole record.
+// then tells that the bytes are not the whole record. Raises RunInterrupted
+// between blocks once an interrupt is requested.
 std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer);
 
 // The record text: the bytes of the record file after its four-byte prefix;
@@ -96,8 +97,9 @@ std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern)
 // byte, CR LF) of each of the four keys, removed in the order of the keys.
 std::span<char> removeHeaderLines(std::span<char> text);
 
-// True when "html", in any letter case, starts within the first 10 bytes of
-// the body (within the whole body when it is shorter).
+// True when "html", in any letter case, lies whole within the first 10 bytes
+// of the body, so starts at one of its first seven (within the whole body when
+// it is shorter): "<!DOCTYPE html" passes, its "html" ends at byte 14.
 bool bodyLooksLikeHtml(std::string_view body);
 
 }  // namespace rak::run

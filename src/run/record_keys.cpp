@@ -2,6 +2,11 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "patterns/literal_set.h"
 
 namespace rak::run {
 namespace {
@@ -16,14 +21,23 @@ const patterns::LiteralSet& recordKeys() {
   return keys;
 }
 
-}  // namespace
+struct KeyMatch {
+  bool occurs = false;   // the key stands somewhere in the text
+  bool matched = false;  // and some occurrence starts a match
+  std::size_t start = 0;  // the last match, key included
+  std::size_t end = 0;
+};
 
+// The bytes of the match after its first `keyLength` bytes, a view into
+// `text`; empty without a match.
 std::string_view valueAfterKey(std::string_view text, const KeyMatch& match,
                                std::size_t keyLength) {
   if (!match.matched) return {};
   return text.substr(match.start + keyLength, match.end - match.start - keyLength);
 }
 
+// The matches of every literal of `keys`, index for index. No key may hold
+// CR, LF or NUL.
 void findLastKeyMatches(std::string_view text, const patterns::LiteralSet& keys,
                         std::span<KeyMatch> matches) {
   // The end of the stretch without CR, LF or NUL that holds the bytes after
@@ -48,6 +62,8 @@ void findLastKeyMatches(std::string_view text, const patterns::LiteralSet& keys,
     }
   }
 }
+
+}  // namespace
 
 RecordKeys findRecordKeys(std::string_view text) {
   const patterns::LiteralSet& keys = recordKeys();

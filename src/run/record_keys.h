@@ -9,33 +9,13 @@
 // the last stretch of text free of CR, LF and NUL that holds such a key.
 #pragma once
 
-#include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "patterns/literal_set.h"
 #include "run/record.h"
 
 namespace rak::run {
-
-struct KeyMatch {
-  bool occurs = false;   // the key stands somewhere in the text
-  bool matched = false;  // and some occurrence starts a match
-  std::size_t start = 0;  // the last match, key included
-  std::size_t end = 0;
-};
-
-// The matches of every literal of `keys`, index for index. No key may hold
-// CR, LF or NUL.
-void findLastKeyMatches(std::string_view text, const patterns::LiteralSet& keys,
-                        std::span<KeyMatch> matches);
-
-// The bytes of the match after its first `keyLength` bytes, a view into
-// `text`; empty without a match.
-std::string_view valueAfterKey(std::string_view text, const KeyMatch& match,
-                               std::size_t keyLength);
 
 // The status (the text of the last "STATUS=" match, key included; nullopt
 // when the text holds no "STATUS=" at all) and the four header values, from

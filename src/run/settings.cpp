@@ -1,6 +1,9 @@
 #include "run/settings.h"
 
+#include <algorithm>
+
 #include "fs/path.h"
+#include "fs/whole_file.h"
 #include "patterns/regexp.h"
 
 namespace rak::run {
@@ -30,13 +33,28 @@ RunSettings parseSettings(std::string_view text) {
 
 RunSettings loadSettings() { return parseSettings(fs::readWholeFile(kSettingsFile)); }
 
-std::vector<std::string> recordPaths(std::string_view targetListText,
-                                     std::string_view recordBase) {
-  std::vector<std::string> paths;
-  for (std::string_view line : splitLines(targetListText)) {
-    if (!line.empty()) paths.push_back(fs::joinPath(recordBase, line));
+namespace {
+
+// The bytes that end a line; a run of them, in any mix, is one separator.
+constexpr std::string_view kLineBreaks = "\r\n";
+
+}  // namespace
+
+TargetList makeTargetList(std::string_view text) {
+  TargetList list{.text = text};
+  for (std::size_t position = 0; nextTargetLine(text, position);) ++list.recordCount;
+  return list;
+}
+
+std::optional<std::string_view> nextTargetLine(std::string_view text, std::size_t& position) {
+  const std::size_t start = text.find_first_not_of(kLineBreaks, position);
+  if (start == std::string_view::npos) {
+    position = text.size();
+    return std::nullopt;
   }
-  return paths;
+  const std::size_t end = std::min(text.find_first_of(kLineBreaks, start), text.size());
+  position = end;
+  return text.substr(start, end - start);
 }
 
 }  // namespace rak::run

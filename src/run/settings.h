@@ -2,6 +2,8 @@
 // in the current folder.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +31,20 @@ RunSettings parseSettings(std::string_view text);
 // parseSettings of "./setting.txt", read whole; a missing file raises.
 RunSettings loadSettings();
 
-// The record paths a target list's text names, in order: every non-empty
-// line joined to `recordBase`, untrimmed.
-std::vector<std::string> recordPaths(std::string_view targetListText,
-                                     std::string_view recordBase);
+// The target list: the text of "./target.txt" as read, and how many of its
+// lines name a record (the non-empty ones). Nothing is copied or joined ahead:
+// the walk takes each line as a view into the text when it reaches it, so a
+// long list costs its text and no more.
+struct TargetList {
+  std::string_view text;
+  std::size_t recordCount = 0;
+};
+
+TargetList makeTargetList(std::string_view text);
+
+// The next line at or after `position` that names a record, as a view into
+// `text`, and `position` moved past it; nullopt when no line is left. The
+// lines are splitLines(text) without the empty ones, untrimmed.
+std::optional<std::string_view> nextTargetLine(std::string_view text, std::size_t& position);
 
 }  // namespace rak::run

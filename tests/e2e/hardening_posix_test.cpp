@@ -2,7 +2,8 @@
 // on POSIX: nothing blocks on a FIFO or a device, a link at a converted
 // file's name or at the log's is never followed out of the output folder,
 // and the folders above the output folder are followed as usual. Also a
-// settings file whose read fails.
+// settings file whose read fails, and converted files made read-only by the
+// file-creation mask.
 #include <cerrno>
 #include <cstring>
 
@@ -128,6 +129,18 @@ const std::vector<RunCase> kSpecialFileCases = {
         .made = {converted("real/" + kName, kBodyA, "cache/a.dat"),
                  logFile("real/errorlog.txt", missing("cache\\a.dat", "LastModified"))},
         .needs = {Need::SymbolicLinks},
+    },
+    // Under a file-creation mask that takes the owner's write access, every
+    // converted file and the log are read-only once made, and a user who is
+    // not root gets their times all the same: setting times asks ownership.
+    RunCase{
+        .name = "ReadOnlyFilesUnderACreationMask",
+        .given = standard("a.dat\r\nb.dat\r\n", kUndated, {folder("out")}),
+        .made = {converted("out/" + kName, kBodyA, "cache/a.dat"),
+                 converted("out/" + kNameB, kBodyB, "cache/b.dat"),
+                 logFile("out/errorlog.txt", kUndatedLog)},
+        .limits = {.secondsLimit = 30, .creationMask = 0277, .unprivileged = true},
+        .needs = {Need::UnprivilegedWithMask},
     },
     // A settings file whose read fails ends the run, before anything is made.
     RunCase{

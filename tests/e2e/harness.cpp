@@ -132,6 +132,7 @@ bool platformHas(Need need) {
     case Need::FullDevice: return fullDevicePath().has_value();
     case Need::Fifos: return canMakeFifos();
     case Need::ReadFailures: return canFailReads();
+    case Need::UnprivilegedWithMask: return canRunUnprivilegedWithMask();
   }
   return false;
 }

@@ -38,7 +38,8 @@ struct Output {
   std::string timesOf{};  // a converted file: the record whose times it carries
 };
 
-enum class Need { AnyNameBytes, SymbolicLinks, FileSizeLimit, FullDevice, Fifos, ReadFailures };
+enum class Need { AnyNameBytes, SymbolicLinks, FileSizeLimit, FullDevice, Fifos, ReadFailures,
+                  UnprivilegedWithMask };
 
 // Reads of a given file that fail while the converter runs: the first
 // `goodReads` requests succeed, every later one fails.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct ProcessLimits {
   // Longest the process may run before it is killed, so that a converter
   // that hangs fails its case instead of stopping the suite.
   std::optional<unsigned> secondsLimit{};
+  // The file-creation mask (umask) the process starts with, where there is one.
+  std::optional<unsigned> creationMask{};
+  // Runs the process as a user who is not root and owns the working folder:
+  // a suite run as root hands the folder to "nobody" and becomes that user.
+  bool unprivileged = false;
 };
 
 // Where the process's standard output goes.
@@ -75,8 +81,12 @@ MilliTimes readFileTimes(const std::filesystem::path& file);
 // What a case may need beyond plain files and folders.
 bool canMakeSymbolicLinks();
 bool canLimitFileSize();
+// A file-creation mask and a user who is not root for the process.
+bool canRunUnprivilegedWithMask();
 // Names holding colons or bytes that other platforms refuse.
 bool allowsAnyNameBytes();
+// Whether names such as "nul.txt" or "com1" are devices here (Windows).
+bool takesDeviceNames();
 // A device on which every write fails for lack of space, if there is one.
 std::optional<std::string> fullDevicePath();
 
@@ -125,5 +135,32 @@ std::optional<CapturedRun> runWithStandardErrorOnPipe(const ProcessRun& run);
 // nullopt where the platform has no pseudo-terminals.
 std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned short columns,
                                                bool outputToo);
+
+// Runs the program to its end; the most memory it held at once, in KiB,
+// with its exit status. nullopt where the platform cannot tell.
+struct MeasuredRun {
+  int status = -1;
+  std::uint64_t peakKiB = 0;
+};
+std::optional<MeasuredRun> runProcessMeasured(const ProcessRun& run);
+
+// ---- interrupts
+
+// One way this platform asks a program to stop, and the exit status (as
+// runProcess gives it) of a program that it ends.
+struct Interrupt {
+  std::string name;  // for the test's name: letters and digits
+  int code = 0;      // the signal number; the console event on Windows
+  int endStatus = 0;
+};
+std::vector<Interrupt> platformInterrupts();
+inline void PrintTo(const Interrupt& interrupt, std::ostream* out) { *out << interrupt.name; }
+
+// Starts the program and sends `interrupt` as soon as `watched` holds a byte;
+// the exit status as runProcess gives it. nullopt when the process ended
+// before that, or when the interrupt cannot be sent here.
+std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt);
 
 }  // namespace rak::e2e

@@ -1,5 +1,7 @@
 // The POSIX side of the suite's platform needs.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/ioctl.h>
@@ -12,6 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -43,9 +47,36 @@ int openStandardOutput(const ProcessRun& run, ChildStreams streams, int pipeWrit
   return open(run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
+// The user a suite run as root becomes for an unprivileged run; nullopt when
+// the suite is not root and so is unprivileged already.
+struct DroppedUser {
+  uid_t user;
+  gid_t group;
+};
+
+// Looked up, and the working folder handed over, before the fork: getpwnam
+// is no call for a forked child.
+std::optional<DroppedUser> prepareUnprivilegedRun(const ProcessRun& run) {
+  if (!run.limits.unprivileged || geteuid() != 0) return std::nullopt;
+  const passwd* nobody = getpwnam("nobody");
+  const DroppedUser dropped{nobody != nullptr ? nobody->pw_uid : 65534,
+                            nobody != nullptr ? nobody->pw_gid : 65534};
+  namespace fs = std::filesystem;
+  const auto handOver = [&](const fs::path& path) {
+    if (lchown(path.c_str(), dropped.user, dropped.group) != 0) {
+      throw std::runtime_error("cannot hand over " + path.string() + ": " + std::strerror(errno));
+    }
+  };
+  handOver(run.workFolder);
+  for (const auto& entry : fs::recursive_directory_iterator(run.workFolder)) handOver(entry.path());
+  // The case's own folder is made for its owner alone; the user must pass it.
+  fs::permissions(run.workFolder.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+  return dropped;
+}
+
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void becomeProgram(const ProcessRun& run, char* const* argv, ChildStreams streams,
-                                int pipeWriteEnd) {
+                                int pipeWriteEnd, std::optional<DroppedUser> dropped) {
   int in = open("/dev/null", O_RDONLY);
   int out = openStandardOutput(run, streams, pipeWriteEnd);
   int err = streams.err >= 0 ? streams.err
@@ -57,9 +88,17 @@ int openStandardOutput(const ProcessRun& run, ChildStreams streams, int pipeWrit
       chdir(run.workFolder.c_str()) != 0) {
     _exit(126);
   }
+  // As a shell starts a program in the foreground, whatever the suite was
+  // started under (nohup, a background job): the converter itself must ignore
+  // SIGXFSZ and catch the interrupts.
+  sigset_t unblocked{};
+  sigemptyset(&unblocked);
+  for (int signalNumber : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
+    signal(signalNumber, SIG_DFL);
+    sigaddset(&unblocked, signalNumber);
+  }
+  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
   if (run.limits.fileSizeLimit) {
-    // Ignored, the signal lets the write that crosses the limit come up short.
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     limit.rlim_cur = *run.limits.fileSizeLimit;
     limit.rlim_max = *run.limits.fileSizeLimit;
@@ -68,6 +107,10 @@ int openStandardOutput(const ProcessRun& run, ChildStreams streams, int pipeWrit
   if (run.limits.secondsLimit) {
     signal(SIGALRM, SIG_DFL);  // the timer outlives execve and then kills
     alarm(*run.limits.secondsLimit);
+  }
+  if (run.limits.creationMask) umask(static_cast<mode_t>(*run.limits.creationMask));
+  if (dropped && (setgroups(0, nullptr) != 0 || setgid(dropped->group) != 0 || setuid(dropped->user) != 0)) {
+    _exit(126);
   }
   execve(run.program.c_str(), argv, environ);
   _exit(127);
@@ -87,8 +130,9 @@ pid_t startProcess(const ProcessRun& run, ChildStreams streams) {
     if (pipe(pipeEnds) != 0) return -1;
     close(pipeEnds[0]);
   }
+  const std::optional<DroppedUser> dropped = prepareUnprivilegedRun(run);
   pid_t child = fork();
-  if (child == 0) becomeProgram(run, argv.data(), streams, pipeEnds[1]);
+  if (child == 0) becomeProgram(run, argv.data(), streams, pipeEnds[1], dropped);
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
   return child;
 }
@@ -189,6 +233,8 @@ std::string converterName(const std::filesystem::path& absolute) {
 bool canMakeSymbolicLinks() { return true; }
 bool canLimitFileSize() { return true; }
 bool allowsAnyNameBytes() { return true; }
+bool takesDeviceNames() { return false; }
+bool canRunUnprivilegedWithMask() { return true; }
 
 bool canMakeFifos() { return true; }
 
@@ -282,6 +328,42 @@ std::optional<CapturedRun> runOnPseudoTerminal(const ProcessRun& run, unsigned s
   close(master);
   captured.status = waitForProcess(child);
   return captured;
+}
+
+std::optional<MeasuredRun> runProcessMeasured(const ProcessRun& run) {
+  const pid_t child = startProcess(run, {});
+  if (child < 0) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  MeasuredRun measured;
+  measured.peakKiB = static_cast<std::uint64_t>(usage.ru_maxrss);  // KiB on Linux
+  if (WIFEXITED(status)) measured.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) measured.status = 128 + WTERMSIG(status);
+  return measured;
+}
+
+std::vector<Interrupt> platformInterrupts() {
+  return {{"SIGINT", SIGINT, 128 + SIGINT}, {"SIGTERM", SIGTERM, 128 + SIGTERM},
+          {"SIGHUP", SIGHUP, 128 + SIGHUP}};
+}
+
+std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt) {
+  const pid_t child = startProcess(run, {});
+  if (child < 0) return std::nullopt;
+  for (;;) {
+    struct stat info {};
+    if (stat(watched.c_str(), &info) == 0 && info.st_size > 0) break;
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return std::nullopt;
+    usleep(100);
+  }
+  kill(child, interrupt.code);
+  return waitForProcess(child);
 }
 
 }  // namespace rak::e2e

@@ -107,7 +107,8 @@ HANDLE openStandardOutput(const ProcessRun& run) {
 
 // Starts the program with its standard error on `errorOverride` when given,
 // else on the run's file; the process handle, or nullptr.
-HANDLE startProcess(const ProcessRun& run, HANDLE errorOverride = nullptr) {
+HANDLE startProcess(const ProcessRun& run, HANDLE errorOverride = nullptr, DWORD creationFlags = 0,
+                    DWORD* processId = nullptr) {
   std::wstring line;
   appendArgument(line, wide(run.program));
   for (const auto& argument : run.arguments) appendArgument(line, wide(argument));
@@ -128,11 +129,12 @@ HANDLE startProcess(const ProcessRun& run, HANDLE errorOverride = nullptr) {
   PROCESS_INFORMATION process{};
   const std::wstring program = wide(run.program);
   const std::wstring workFolder = run.workFolder.wstring();
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, creationFlags, nullptr,
                         workFolder.c_str(), &startup, &process)) {
     return nullptr;
   }
   ::CloseHandle(process.hThread);
+  if (processId != nullptr) *processId = process.dwProcessId;
   return process.hProcess;
 }
 
@@ -177,6 +179,8 @@ std::string converterName(const std::filesystem::path& absolute) {
 bool canMakeSymbolicLinks() { return false; }
 bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
+bool takesDeviceNames() { return true; }
+bool canRunUnprivilegedWithMask() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
 // Wine's ntdll exports its version; Windows' does not.
@@ -245,5 +249,52 @@ bool canFailReads() { return false; }
 // names costs N squared; ten thousand levels still hold far more frames
 // than a recursing climb gets from a Windows main thread's stack.
 std::size_t deepNestingLevels() { return 10'000; }
+
+std::optional<MeasuredRun> runProcessMeasured(const ProcessRun&) { return std::nullopt; }
+
+// Ctrl+C goes to every process on the console, this one too, which lets it
+// pass; Ctrl+Break goes to the converter alone, started in a group of its own.
+// A console closed under the converter cannot be made from here.
+std::vector<Interrupt> platformInterrupts() {
+  const int status = static_cast<int>(STATUS_CONTROL_C_EXIT);
+  return {{"CtrlC", CTRL_C_EVENT, status}, {"CtrlBreak", CTRL_BREAK_EVENT, status}};
+}
+
+namespace {
+
+BOOL WINAPI letCtrlCPass(DWORD event) { return event == CTRL_C_EVENT ? TRUE : FALSE; }
+
+}  // namespace
+
+std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt) {
+  const bool toAll = interrupt.code == CTRL_C_EVENT;
+  DWORD processId = 0;
+  HANDLE process = startProcess(run, nullptr, toAll ? 0 : CREATE_NEW_PROCESS_GROUP, &processId);
+  if (process == nullptr) return std::nullopt;
+  for (;;) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(watched.c_str(), GetFileExInfoStandard, &data) &&
+        (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0)) {
+      break;
+    }
+    if (::WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+      ::CloseHandle(process);
+      return std::nullopt;
+    }
+    ::Sleep(0);
+  }
+  if (toAll) ::SetConsoleCtrlHandler(letCtrlCPass, TRUE);
+  const bool sent = ::GenerateConsoleCtrlEvent(static_cast<DWORD>(interrupt.code), toAll ? 0 : processId);
+  // Wine refuses the event to a process without a console, as under a test
+  // runner (ERROR_INVALID_ACCESS), and Ctrl+Break to a process group even on
+  // a terminal (ERROR_INVALID_HANDLE).
+  if (!sent) ::TerminateProcess(process, 1);
+  const int status = waitForProcess(process, run.limits.secondsLimit);
+  if (toAll) ::SetConsoleCtrlHandler(letCtrlCPass, FALSE);
+  if (!sent) return std::nullopt;
+  return status;
+}
 
 }  // namespace rak::e2e

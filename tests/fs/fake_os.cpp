@@ -208,12 +208,28 @@ bool readTimes(std::string_view name, FileTimes& times) {
   return true;
 }
 
-bool setTimes(Handle handle, std::int64_t lastAccessTime, std::int64_t lastWriteTime) {
-  if (injectedFailure(Call::SetTimes)) return false;
-  FileTimes& times = fakeSystem().times.at(fakeSystem().handles.at(handle).name);
-  if (lastAccessTime != kUnknownTime) times.lastAccessTime = lastAccessTime;
-  if (lastWriteTime != kUnknownTime) times.lastWriteTime = lastWriteTime;
-  return true;
+// As the Win32 back-end does it: open, set, close, each able to fail.
+std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+                                  std::int64_t lastWriteTime) {
+  if (injectedFailure(Call::Open)) return TimesStep::Open;
+  FakeSystem& system = fakeSystem();
+  const auto found = system.times.find(name);
+  if (system.files.count(name) == 0 || found == system.times.end()) {
+    fails(fake::kNotFoundError);
+    return TimesStep::Open;
+  }
+  std::optional<TimesStep> failed;
+  if (injectedFailure(Call::SetTimes)) {
+    failed = TimesStep::Set;
+  } else {
+    if (lastAccessTime != kUnknownTime) found->second.lastAccessTime = lastAccessTime;
+    if (lastWriteTime != kUnknownTime) found->second.lastWriteTime = lastWriteTime;
+  }
+  // A failed close must not hide the error of a failed setting.
+  const os::ErrorCode settingError = system.lastError;
+  if (injectedFailure(Call::Close) && !failed) return TimesStep::Close;
+  if (failed) system.lastError = settingError;
+  return failed;
 }
 
 ErrorCode lastError() { return fakeSystem().lastError; }

@@ -10,8 +10,8 @@
 #include "fake_os.h"
 #include "fs/failures.h"
 #include "fs/file.h"
-#include "fs/path.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 #include "run/driver.h"
 #include "run/record.h"
 #include "support/expect_throw.h"
@@ -146,6 +146,19 @@ TEST_F(FakeOsTest, AFailedReadIsSeenByTheStreamAsItsEnd) {
   const int seeks = fake::callCount(Call::Seek);
   EXPECT_TRUE(file.atEnd());
   EXPECT_EQ(fake::callCount(Call::Seek), seeks);
+}
+
+// Each read is one request to the system, an empty buffer's too, which
+// delivers no byte and so is the end as the stream tells it.
+TEST_F(FakeOsTest, AReadOfAnEmptyBufferIsOneRequestAndSeesTheEnd) {
+  fake::putFile("r.dat", "record");
+  File file("r.dat", FileMode::ReadExisting);
+  char block[1];
+  EXPECT_EQ(file.read(block, 0), 0u);
+  EXPECT_EQ(fake::callCount(Call::Read), 1);
+  EXPECT_TRUE(file.endSeen());
+  EXPECT_TRUE(file.atEnd());
+  EXPECT_FALSE(file.readFailed());
 }
 
 // The record's reading loop stops at a failed read, block by block, and asks

@@ -16,8 +16,10 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/path.h"
+#include "fs/times.h"
+#include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
 
@@ -77,7 +79,6 @@ TEST_F(PosixFileStream, APlainFileIsReadAndWrittenWholeWithoutBlocking) {
       {os::Access::Read, os::Disposition::OpenExisting, os::Flags::SequentialScan},
       {os::Access::Write, os::Disposition::CreateAlways, os::Flags::None},  // emptied
       {os::Access::Write, os::Disposition::CreateAlways, os::Flags::None},  // created
-      {os::Access::Write, os::Disposition::OpenExisting, os::Flags::Normal},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -122,6 +123,28 @@ TEST_F(PosixFileStream, TheOpensCheckTellsTheSize) {
                      os::Disposition::OpenExisting, os::Flags::None),
             os::kNoHandle);
   EXPECT_EQ(os::sizeSeenAtOpen(), -1);
+}
+
+// The times are set on the name, without opening it: a FIFO is refused
+// without blocking, and a link at the name is not followed.
+TEST_F(PosixFileStream, TimesAreSetOnlyOnAPlainFileAtTheName) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0) << std::strerror(errno);
+  writeFile(at("target"), "x");
+  applyFileTimes(at("target"), 5000, 7000);
+  stdfs::create_symlink(at("target"), at("link"));
+  const std::vector<std::pair<std::string, int>> cases = {
+      {at("fifo"), EOPNOTSUPP}, {"/dev/null", EOPNOTSUPP}, {at("link"), ELOOP}};
+  for (const auto& [refused, code] : cases) {
+    const std::string& name = refused;  // clang before 16 captures no structured binding
+    SCOPED_TRACE(name);
+    if (const auto e = support::expectThrow<FileException>([&] { applyFileTimes(name, 0, 0); })) {
+      EXPECT_EQ(e->systemCode(), code);
+      EXPECT_EQ(e->message(), "Cannot open file to set times: " + name + ": " + std::strerror(code));
+    }
+  }
+  const FileTimes kept = readFileTimes(at("target"));
+  EXPECT_EQ(kept.lastAccessTime, 5000);
+  EXPECT_EQ(kept.lastWriteTime, 7000);
 }
 
 // A link at the name of a file being created is never followed, wherever
@@ -206,6 +229,49 @@ TEST_F(PosixFileStream, ReadOnlyFileCannotBeTruncatedByItsUnprivilegedOwner) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), Refused);
   EXPECT_EQ(contents(at("locked")), "keep");
+}
+
+// Setting times needs ownership, not write access: the unprivileged owner of
+// a read-only file sets them (in a child, as above), and one who is not its
+// owner cannot.
+TEST_F(PosixFileStream, TheOwnerOfAReadOnlyFileSetsItsTimes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+  writeFile(at("owned"), "keep");
+  writeFile(at("foreign"), "keep");
+  ASSERT_EQ(::chown(at("owned").c_str(), user, group), 0) << std::strerror(errno);
+  for (const char* name : {"owned", "foreign"}) {
+    stdfs::permissions(at(name), stdfs::perms::owner_read);
+  }
+  stdfs::permissions(root_, stdfs::perms::others_exec, stdfs::perm_options::add);
+
+  enum Outcome { Set = 0, OwnedRefused = 1, ForeignSet = 2, NotDropped = 3 };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(NotDropped);
+    try {
+      applyFileTimes(at("owned"), 5000, 7000);
+    } catch (const Exception&) {
+      ::_exit(OwnedRefused);
+    }
+    try {
+      applyFileTimes(at("foreign"), 5000, 7000);
+      ::_exit(ForeignSet);
+    } catch (const FileException&) {
+      ::_exit(Set);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), Set);
+  const FileTimes times = readFileTimes(at("owned"));
+  EXPECT_EQ(times.lastAccessTime, 5000);
+  EXPECT_EQ(times.lastWriteTime, 7000);
+  EXPECT_EQ(contents(at("owned")), "keep");
 }
 
 // A hundred thousand nested names: the folders POSIX can hold (names up to

@@ -8,8 +8,9 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/path.h"
+#include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
 #include "support/expect_throw.h"
@@ -122,7 +123,9 @@ TEST_F(FileStream, EndSeenIsSetByAnEmptyReadAndClearedByAPositionQuery) {
   File file(at("two"), FileMode::ReadExisting);
   char buffer[4];
   EXPECT_EQ(file.read(buffer, 0), 0u);
-  EXPECT_FALSE(file.endSeen());  // asking for nothing is not the end
+  EXPECT_TRUE(file.endSeen());  // a read of an empty buffer delivers no byte either
+  EXPECT_EQ(file.position(), 0);
+  EXPECT_FALSE(file.endSeen());
   EXPECT_FALSE(file.atEnd());
   EXPECT_EQ(file.read(buffer, 4), 2u);
   EXPECT_EQ(file.read(buffer, 4), 0u);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fs/failures.h"
+#include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/path.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
 #include "support/expect_throw.h"

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "fs/device_names.h"
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/names.h"
 #include "fs/os.h"
 #include "fs/path.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
 
@@ -112,6 +115,27 @@ TEST(ParentPath, StopsAtDrivesAndRoots) {
       {"host:81/x", "host:81"},
   };
   for (const auto& [path, parent] : cases) EXPECT_EQ(parentPath(path), parent) << path;
+}
+
+TEST(WindowsDeviceNames, AreTheDevicesBeforeTheFirstDotInAnyCase) {
+  const std::vector<const char*> devices = {
+      "CON", "prn", "Aux", "nUl", "CONIN$", "conout$",
+      "COM0", "com9", "LPT0", "lpt9",
+      "COM\xC2\xB9", "com\xC2\xB2", "LPT\xC2\xB3",  // superscript 1, 2, 3
+      "nul.example.com_dir_pic.jpg", "con.tar.gz", "aux.", "com1..x",
+      "lpt1 .txt", "NUL  ", "prn   .x",  // blanks before the dot or the end
+      "C:\\out\\nul.jpg", "out/aux.jpg", "a\\b/con",     // in any folder
+      "C:nul", "COM1:", "NUL:.txt", "x:y:prn.dat",             // pieces between colons
+  };
+  for (const char* name : devices) EXPECT_TRUE(namesWindowsDevice(name)) << name;
+  const std::vector<const char*> files = {
+      "", "CO", "CONX", "nul_x", "xnul", " nul", "\tnul", "nulx.jpg",
+      "COM", "COM10", "LPT", "lptx", "COM\xC2\xB4", "COM\xC2\xB9\xC2\xB9", "com1x",
+      "CONIN", "CONOUT", "CONIN$$", "conin$x",
+      "site.example_nul.jpg", "nul\\a.jpg", "con/x", "host:81_dir_aux.jpg",
+      "NUL\\", ".nul",
+  };
+  for (const char* name : files) EXPECT_FALSE(namesWindowsDevice(name)) << name;
 }
 
 // Each service that takes a name, called on `name`.

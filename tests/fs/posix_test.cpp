@@ -11,10 +11,11 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/path.h"
 #include "fs/posix_name.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
 #include "support/expect_throw.h"

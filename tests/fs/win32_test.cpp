@@ -12,9 +12,10 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/path.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
 
@@ -112,19 +113,25 @@ TEST_F(ShareModes, ReadWholeFileReadsWhileAnotherHandleReads) {
   EXPECT_EQ(readWholeFile(at("shared.txt")), "both");
 }
 
+// The times are compared while the holder is open: under Wine, opening a
+// File reads its first bytes (GetFileType looks for Wine's device
+// placeholder), which may move its last-access time as any read does.
 TEST_F(ShareModes, ApplyFileTimesFailsWhileAnotherHandleHoldsTheFile) {
   writeFile(at("held.dat"), "x");
   applyFileTimes(at("held.dat"), 5000, 7000);
   for (FileMode mode : {FileMode::ReadExisting, FileMode::CreateOrTruncate}) {
     File holder(at("held.dat"), mode);
+    const FileTimes before = readFileTimes(at("held.dat"));
     if (const auto e =
             support::expectThrow<FileException>([&] { applyFileTimes(at("held.dat"), 0, 0); })) {
       EXPECT_EQ(e->systemCode(), ERROR_SHARING_VIOLATION);
       EXPECT_EQ(e->message(), "Cannot open file to set times: " + at("held.dat") + ": " +
                                   systemText(ERROR_SHARING_VIOLATION));
     }
+    const FileTimes after = readFileTimes(at("held.dat"));
+    EXPECT_EQ(after.lastAccessTime, before.lastAccessTime);
+    EXPECT_EQ(after.lastWriteTime, before.lastWriteTime);
   }
-  EXPECT_EQ(readFileTimes(at("held.dat")).lastAccessTime, 5000);
 }
 
 // Every test of this group runs with the ANSI calls and ends with the wide ones.
@@ -186,6 +193,56 @@ TEST_F(AnsiCalls, ConvertANonAsciiNameToTheAnsiCodePage) {
   File(at("na\xC3\xAFve.txt"), FileMode::CreateOrTruncate).write("made ansi");
   EXPECT_EQ(contents(at("na\xC3\xAFve.txt")), "made ansi");
   EXPECT_TRUE(stdfs::exists(nativePath(at("na\xC3\xAFve.txt"))));
+}
+
+}  // namespace
+}  // namespace rak::fs
+
+namespace rak::fs {
+namespace {
+
+using Devices = FsTest;
+
+// A device name is refused before the system sees it, in either mode and in
+// either form of the calls; nothing is created and no device is opened.
+TEST_F(Devices, NamesOfDevicesAreRefusedBeforeAnyOpen) {
+  const std::vector<std::string> names = {
+      at("nul.example.com_dir_pic.jpg"), at("CON.txt"), at("aux"), at("prn .log"),
+      at("com1.dat"), at("LPT9"), at("COM\xC2\xB9.x"), at("conin$"), at("CONOUT$.txt"),
+  };
+  for (bool ansi : {false, true}) {
+    os::forceAnsiCalls(ansi);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      EXPECT_THROW(File(name, FileMode::CreateOrTruncate), OpenException);
+      EXPECT_THROW(File(name, FileMode::ReadExisting), OpenException);
+      if (const auto e = support::expectThrow<FileException>([&] { readWholeFile(name); })) {
+        EXPECT_EQ(e->systemCode(), ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(e->message(), "Cannot open file to read: " + name + ": " +
+                                    systemText(ERROR_NOT_SUPPORTED));
+      }
+    }
+  }
+  os::forceAnsiCalls(false);
+  EXPECT_TRUE(folderIsEmpty());
+}
+
+// What opens under a name the rule does not know may still be no disk file:
+// a pipe here. The handle is closed again and nothing is written to it.
+TEST_F(Devices, AHandleThatIsNoDiskFileIsClosedAgain) {
+  const std::wstring pipeName = L"\\\\.\\pipe\\rakfs-" + std::to_wstring(::GetCurrentProcessId());
+  const HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_BYTE | PIPE_NOWAIT, 2, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << ::GetLastError();
+  const std::string name = utf8Name(stdfs::path(pipeName));
+  for (FileMode mode : {FileMode::CreateOrTruncate, FileMode::ReadExisting}) {
+    EXPECT_THROW(File(name, mode), OpenException);
+  }
+  char buffer[16];
+  DWORD got = 0;
+  ::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);  // fails once the other end is gone
+  EXPECT_EQ(got, 0u);
+  ::CloseHandle(pipe);
 }
 
 }  // namespace

@@ -185,7 +185,9 @@ TEST(PatternErrors, LargePatternsGetTheVerdictOfTheirProgram) {
 
 // The parser refuses a pattern by its count of the program's instructions,
 // so that count must be the compiler's, exactly: a count too high would
-// refuse patterns that fit.
+// refuse patterns that fit (the compiler raises an Error when the two
+// differ). The analyses walk the tree's array in order, so every node must
+// stand after its children.
 TEST(PatternSize, TheParserCountsEveryInstructionTheCompilerEmits) {
   std::mt19937 random(200000);
   int compiled = 0;
@@ -200,6 +202,9 @@ TEST(PatternSize, TheParserCountsEveryInstructionTheCompilerEmits) {
     } catch (const RegExpException&) {
       continue;  // too large: the other tests hold the edge
     }
+    for (std::size_t node = 0; node < tree.nodes.size(); ++node)
+      for (int child : tree.nodes[node].children)
+        ASSERT_LT(static_cast<std::size_t>(child), node) << pattern;
     Program program;
     compileProgram(tree, attributes, program);
     ASSERT_EQ(tree.programSize, program.insts.size()) << pattern;

@@ -39,7 +39,10 @@ TEST(FindLiteral, AgreesWithThePlainSearch) {
           needle = text.substr(random() % (text.size() - needleLength + 1), needleLength);
         }
         for (std::size_t from : {std::size_t{0}, std::size_t{1}, text.size() / 2, text.size()}) {
-          EXPECT_EQ(findLiteral(text, from, needle), std::string_view(text).find(needle, from))
+          const std::size_t expected = std::string_view(text).find(needle, from);
+          EXPECT_EQ(findLiteral(text, from, needle), expected)
+              << "text " << text << " needle " << needle << " from " << from;
+          EXPECT_EQ(findLongLiteral(text, from, needle), expected)
               << "text " << text << " needle " << needle << " from " << from;
         }
       }
@@ -59,6 +62,31 @@ TEST(FindLiteral, SeesEveryByteValueAndTheTextsEnd) {
   EXPECT_EQ(findLiteral("abc", 2, "bc"), std::string_view::npos);
 }
 
+// Needles past the vector filter's length whose prefixes recur in them and
+// in the text, the shapes that make a plain search compare the needle anew
+// at every offset: the search must still find the first occurrence.
+TEST(FindLiteral, LongNeedlesThatRecurInThemselves) {
+  const std::string as(99, 'a');
+  std::string abs;
+  for (int k = 0; k < 50; ++k) abs += "ab";
+  const struct {
+    std::string text;
+    std::string needle;
+  } cases[] = {
+      {std::string(100000, 'a') + as + "b", as + "b"},
+      {std::string(100000, 'a'), as + "b"},
+      {abs + abs + "a" + abs + "c", abs + "c"},
+      {"xx" + as + "a" + as + "b", as + "a" + as + "b"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t expected = std::string_view(c.text).find(c.needle);
+    EXPECT_EQ(findLiteral(c.text, 0, c.needle), expected)
+        << c.needle.size() << "-byte needle in " << c.text.size() << " bytes";
+    // The search findLiteral takes where the C library has no linear one.
+    EXPECT_EQ(findLongLiteral(c.text, 0, c.needle), expected)
+        << c.needle.size() << "-byte needle in " << c.text.size() << " bytes";
+  }
+}
 
 // ---- every set of scan loops this CPU runs (byte loops, SSE2, AVX2), against
 // plain references. Texts run past several 32-byte blocks, so that hits fall

@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "patterns/parse.h"
 #include "span_helpers.h"
 
 namespace rak::patterns {
@@ -89,6 +90,54 @@ TEST(LongTexts, EveryStrategyRunsOnASmallStack) {
   EXPECT_EQ(pike, (Spans{{0, end}, {1, end - 1}}));
   EXPECT_EQ(bounded, pike);
   EXPECT_EQ(backtrack, (Spans{{0, end}, {1, end - 1}, {0, end}}));
+}
+
+// The deepest nesting the parser accepts, in the shapes that walk every part
+// of compilation and analysis: plain groups, a choice at every level, a run
+// the one-pass matcher takes, repetitions of repetitions, and a sequence at
+// every level that the one-pass matcher refuses (its bytes make a long
+// prefix, and the bytes every match holds are looked for). Compiled afresh
+// on the small stack (a program from the cache would skip the compiler), and
+// searched there by every strategy that needs no back-reference.
+TEST(LongTexts, TheDeepestNestingCompilesAndRunsOnASmallStack) {
+  const std::string open(kMaxNesting, '(');
+  const std::string close(kMaxNesting, ')');
+  std::string choices;
+  for (int k = 0; k < kMaxNesting; ++k) choices += "(x|";
+  std::string stars;
+  for (int k = 0; k < kMaxNesting; ++k) stars += ")*";
+  std::string sequences;  // a byte and a group at every level
+  for (int k = 0; k < kMaxNesting; ++k) sequences += "(a";
+  std::string manyAs = "x";
+  manyAs.append(kMaxNesting, 'a').append("bb");
+  const struct {
+    std::string pattern;
+    std::string text;
+    Span whole;
+  } cases[] = {
+      {open + "a" + close, "xxa", {2, 3}},
+      {choices + "a" + close, "ba", {1, 2}},
+      {open + "[^\r\n]+" + close, "ab\ncd", {0, 2}},
+      {open + "a" + stars, "aab", {0, 2}},
+      {sequences + "b*b" + close, manyAs, {1, kMaxNesting + 3}},
+  };
+  std::vector<std::vector<Spans>> found;
+  runOnSmallStack([&] {
+    for (const auto& c : cases) {
+      RegExp re = freshRegExp(c.pattern);
+      auto& spans = found.emplace_back();
+      for (Strategy s : {Strategy::Automatic, Strategy::PikeVm, Strategy::BoundedBacktrack})
+        spans.push_back(searchSpans(re, s, c.text, 0));
+    }
+  });
+  ASSERT_EQ(found.size(), std::size(cases));
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const Spans& automatic = found[k][0];
+    ASSERT_EQ(automatic.size(), static_cast<std::size_t>(kMaxNesting) + 1) << "case " << k;
+    EXPECT_EQ(automatic[0], cases[k].whole) << "case " << k;
+    EXPECT_EQ(found[k][1], automatic) << "case " << k << " by PikeVm";
+    EXPECT_EQ(found[k][2], automatic) << "case " << k << " by BoundedBacktrack";
+  }
 }
 
 struct HostileCase {

@@ -164,9 +164,13 @@ TEST(ReplacePattern, ReplacesTheFirstMatchOrEveryMatchWithG) {
       {""sv, "g"sv, "ab"sv, "-"sv, "-a-b-"sv},
       {"^"sv, "gm"sv, "a\nb\n"sv, ">"sv, ">a\n>b\n>"sv},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(replacePattern(c.text, c.pattern, c.replacement, c.attributes), c.result)
         << visible(c.pattern) << " /" << c.attributes << " on " << visible(c.text);
+    // The length counted without building the result is the result's.
+    EXPECT_EQ(replacedLength(c.text, c.pattern, c.replacement, c.attributes), c.result.size())
+        << visible(c.pattern) << " /" << c.attributes << " on " << visible(c.text);
+  }
 }
 
 struct ExpansionCase {
@@ -196,9 +200,12 @@ TEST(ReplacePattern, ExpandsTheDollarReferences) {
       {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)"sv, "abcdefghijk"sv, "$11$10$1$100"sv, "kjaj0"sv},
       {"(\0)(\xff)"sv, "x\0\xffy"sv, "$2$1"sv, "x\xff\0y"sv},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(replacePattern(c.text, c.pattern, c.replacement), c.result)
         << visible(c.pattern) << " with " << visible(c.replacement);
+    EXPECT_EQ(replacedLength(c.text, c.pattern, c.replacement), c.result.size())
+        << visible(c.pattern) << " with " << visible(c.replacement);
+  }
 }
 
 struct VisitCase {

@@ -170,8 +170,8 @@ TEST(ProgramCache, AProgramLeftByTheCacheLivesOnForItsPatternObjects) {
   EXPECT_EQ(programCacheCounts().compilations, before + 1);
 }
 
-// One program, searched on several threads at once: each thread's search
-// works in space of its own.
+// One program, searched on several threads at once: each search works in a
+// space of its own, taken from the pool or made when the pool has none left.
 TEST(ProgramCache, ThreadsShareAProgramAndSearchApart) {
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"(a|b)*c", ""}, {"(a*)*b", ""}, {"URL=([^\r\n]+)\r\n", ""}, {"(A|b)\\1", "i"},
@@ -203,9 +203,10 @@ TEST(ProgramCache, ThreadsShareAProgramAndSearchApart) {
 }
 
 // Threads that search with every matcher and end, one after another, while
-// two others go on compiling and searching: each thread's working memory is
-// given back when it ends, and nothing that is not its own.
-TEST(ProgramCache, ThreadsThatEndWhileOthersSearchGiveBackOnlyTheirOwnSpace) {
+// two others go on compiling and searching: the spaces that pass from one
+// thread to the next through the pool carry nothing of an earlier search
+// into a later one.
+TEST(ProgramCache, ThreadsThatEndWhileOthersSearchShareNoSearchState) {
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"(a|b)*c", ""}, {"(A|b)\\1", "i"}, {"x(ab|cd){1,3}y", "m"}};
   std::mt19937 random(7);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/failure.h"
+#include "fs/path.h"
 #include "fs/os.h"
 #include "fs_platform.h"
 #include "support/expect_throw.h"
@@ -60,9 +63,20 @@ struct TargetCase {
 
 class TargetListTest : public ::testing::TestWithParam<TargetCase> {};
 
+// The record paths the walk of `text` gives, each line joined as it is reached.
+std::vector<std::string> walkedPaths(std::string_view text, std::string_view recordBase) {
+  std::vector<std::string> paths;
+  std::size_t position = 0;
+  while (const std::optional<std::string_view> line = nextTargetLine(text, position)) {
+    paths.push_back(fs::joinPath(recordBase, *line));
+  }
+  return paths;
+}
+
 TEST_P(TargetListTest, NamesTheRecords) {
   const TargetCase& c = GetParam();
-  EXPECT_EQ(recordPaths(c.text, c.recordBase), c.paths);
+  EXPECT_EQ(walkedPaths(c.text, c.recordBase), c.paths);
+  EXPECT_EQ(makeTargetList(c.text).recordCount, c.paths.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,6 +89,32 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{" a.dat \n", "", {" a.dat "}},
         TargetCase{"D:\\x\\a.dat\n\\root.dat", "cache", {"D:\\x\\a.dat", "\\root.dat"}},
         TargetCase{"a.dat", "C:\\cache\\", {"C:\\cache\\a.dat"}}));
+
+// The walk gives the pieces splitLines gives, without the empty ones, each a
+// view into the list's own text: nothing of a line is copied before it is
+// reached, whatever bytes the lines hold.
+TEST(TargetListWalk, GivesTheNonEmptyLinesAsViewsIntoTheText) {
+  using namespace std::string_literals;
+  for (const std::string& text :
+       {""s, "\r"s, "a"s, "\n\na\r\rb\r\n"s, "a\0b\r\n\0\n"s, " \r\n \n"s, "x\n\r\n\r\ny"s,
+        std::string(10'000, '\n') + "last"}) {
+    std::vector<std::string_view> expected = splitLines(text);
+    std::erase(expected, std::string_view{});
+    const TargetList list = makeTargetList(text);
+    EXPECT_EQ(list.text.data(), text.data());
+    EXPECT_EQ(list.recordCount, expected.size());
+    std::vector<std::string_view> walked;
+    std::size_t position = 0;
+    while (const std::optional<std::string_view> line = nextTargetLine(list.text, position)) {
+      EXPECT_GE(line->data(), text.data());
+      EXPECT_LE(line->data() + line->size(), text.data() + text.size());
+      walked.push_back(*line);
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(position, text.size());
+    EXPECT_EQ(nextTargetLine(list.text, position), std::nullopt);  // the end stays the end
+  }
+}
 
 using LoadSettingsTest = testing::TempFolderTest;
 

@@ -265,6 +265,22 @@ TEST(RakpatternProtocol, MultiMegabyteLines) {
   EXPECT_EQ(answers[3], "ok\t0");
 }
 
+// A "$`" per match grows as the square of the text: 50,000 matches would
+// make 1.25 GB. The result is refused in both modes, before it is built, and
+// the protocol goes on with the next request.
+TEST(RakpatternBounds, AResultPastOneGibibyteIsRefusedInBothModes) {
+  const std::string text(50'000, 'a');
+  const std::string message = "result too large: more than 1073741824 bytes";
+  auto served = runTool({}, joinTabs({"replace", hex("a"), hex("g"), hex(text), hex("$`")}) +
+                                "\n" + joinTabs({"find", hex("b"), "", hex("ab")}) + "\n");
+  EXPECT_EQ(served.exitStatus, 0) << served.err;
+  EXPECT_EQ(served.out, "error\t" + message + "\nok\t1\n");
+  auto commanded = runTool({"-a", "g", "--replace", "a", text, "$`"}, "");
+  EXPECT_EQ(commanded.exitStatus, 1);
+  EXPECT_EQ(commanded.out, "");
+  EXPECT_EQ(commanded.err, "rakpattern: error: " + message + "\n");
+}
+
 struct CommandLineCase {
   std::string name;
   std::vector<std::string> args;

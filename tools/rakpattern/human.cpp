@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "patterns/regexp.h"
+#include "rakpattern/operations.h"
 #include "rakpattern/protocol.h"
 
 namespace rak::probe {
@@ -35,28 +36,41 @@ std::optional<char> simpleEscape(char letter) {
   }
 }
 
+// The fields an operation takes on the command line: its protocol fields
+// but the attributes, which come with -a.
+std::vector<Field> operandFields(const Operation& operation) {
+  std::vector<Field> fields;
+  for (Field field : operation.fields)
+    if (field != Field::Attributes) fields.push_back(field);
+  return fields;
+}
+
 // One parsed command line.
 struct Command {
-  std::string operation;
+  const Operation* operation = nullptr;
   std::string attributes;
-  std::vector<std::string> operands;  // pattern verbatim, the others unescaped
+  // In the order of operandFields: the pattern verbatim, FROM as written,
+  // the others unescaped.
+  std::vector<std::string> operands;
 };
 
-struct OperationShape {
-  std::string_view name;
-  std::size_t minOperands;
-  std::size_t maxOperands;
-};
+Operands operandsOf(const Command& command) {
+  Operands result;
+  result.attributes = command.attributes;
+  const std::vector<Field> fields = operandFields(*command.operation);
+  for (std::size_t i = 0; i < command.operands.size(); ++i) {
+    if (fields[i] == Field::From) {
+      result.from = *parseDecimal(command.operands[i]);
+    } else {
+      operandOf(result, fields[i]) = command.operands[i];
+    }
+  }
+  return result;
+}
 
-constexpr OperationShape shapes[] = {
-    {"compile", 1, 1}, {"find", 2, 2},    {"match", 2, 3},
-    {"split", 2, 2},   {"replace", 3, 3}, {"each", 2, 2},
-};
-
-const OperationShape* findShape(std::string_view name) {
-  for (const auto& shape : shapes)
-    if (shape.name == name) return &shape;
-  return nullptr;
+const Operation* findOption(std::string_view arg) {
+  if (arg.size() <= 2 || arg.substr(0, 2) != "--") return nullptr;
+  return findOperation(arg.substr(2));
 }
 
 void printLine(std::FILE* out, const std::string& line) {
@@ -64,15 +78,22 @@ void printLine(std::FILE* out, const std::string& line) {
   std::fputc('\n', out);
 }
 
-void printSpans(const patterns::RegExp& regexp, std::FILE* out) {
-  auto spans = regexp.matches();
+void printSpans(const std::vector<patterns::regmatch_t>& spans, std::string_view text,
+                std::size_t maxResultBytes, std::FILE* out) {
+  std::vector<std::string_view> texts;
+  for (const auto& span : spans) {
+    const auto start = static_cast<std::size_t>(span.rm_so);
+    const auto length = static_cast<std::size_t>(span.rm_eo - span.rm_so);
+    texts.push_back(span.rm_so < 0 ? std::string_view() : text.substr(start, length));
+  }
+  checkResultBytes(texts, maxResultBytes);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     std::string line = std::to_string(i) + ": ";
     if (spans[i].rm_so < 0) {
       line += "no part";
     } else {
       line += std::to_string(spans[i].rm_so) + ".." + std::to_string(spans[i].rm_eo) + " " +
-              quoteBytes(regexp.matchText(i));
+              quoteBytes(texts[i]);
     }
     printLine(out, line);
   }
@@ -85,40 +106,17 @@ void printList(const std::vector<std::string_view>& items, std::string_view noun
     printLine(out, std::to_string(i + 1) + ": " + quoteBytes(items[i]));
 }
 
-void run(const Command& command, std::FILE* out) {
-  const auto& pattern = command.operands[0];
-  const auto& attrs = command.attributes;
-  const auto& name = command.operation;
-  if (name == "compile") {
-    patterns::RegExp regexp(pattern, attrs);
-    printLine(out, std::to_string(regexp.groupCount()) + " groups");
-  } else if (name == "find") {
-    printLine(out, std::to_string(patterns::findPattern(command.operands[1], pattern, attrs)));
-  } else if (name == "match") {
-    patterns::RegExp regexp(pattern, attrs);
-    std::string_view text = command.operands[1];
-    std::size_t from = 0;
-    if (command.operands.size() > 2) from = *parseDecimal(command.operands[2]);
-    if (from > text.size() || !regexp.search(text, from)) {
-      printLine(out, "no match");
-    } else {
-      printSpans(regexp, out);
-    }
-  } else if (name == "split") {
-    printList(patterns::splitOnPattern(command.operands[1], pattern, attrs), "pieces", out);
-  } else if (name == "replace") {
-    printLine(out, quoteBytes(patterns::replacePattern(command.operands[1], pattern,
-                                                       command.operands[2], attrs)));
-  } else {
-    std::vector<std::string_view> matches;
-    patterns::forEachMatch(
-        command.operands[1], pattern,
-        [&matches](std::string_view match) {
-          matches.push_back(match);
-          return true;
-        },
-        attrs);
-    printList(matches, "matches", out);
+void run(const Command& command, std::size_t maxResultBytes, std::FILE* out) {
+  const Operands operands = operandsOf(command);
+  const Result result = command.operation->run(operands, maxResultBytes);
+  switch (result.kind) {
+    case Result::Kind::Groups: printLine(out, std::to_string(result.number) + " groups"); return;
+    case Result::Kind::Offset: printLine(out, std::to_string(result.number)); return;
+    case Result::Kind::NoMatch: printLine(out, "no match"); return;
+    case Result::Kind::Spans: printSpans(result.spans, operands.text, maxResultBytes, out); return;
+    case Result::Kind::Pieces: printList(result.items, "pieces", out); return;
+    case Result::Kind::Matches: printList(result.items, "matches", out); return;
+    case Result::Kind::Replaced: printLine(out, quoteBytes(result.replaced)); return;
   }
 }
 
@@ -126,7 +124,6 @@ void run(const Command& command, std::FILE* out) {
 std::optional<Command> parseCommand(const std::vector<std::string_view>& args,
                                     std::string& problem) {
   Command command;
-  const OperationShape* shape = nullptr;
   std::vector<std::string_view> operands;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -141,12 +138,12 @@ std::optional<Command> parseCommand(const std::vector<std::string_view>& args,
         return std::nullopt;
       }
       command.attributes = args[++i];
-    } else if (arg.size() > 2 && arg.substr(0, 2) == "--" && findShape(arg.substr(2))) {
-      if (shape != nullptr) {
+    } else if (const Operation* operation = findOption(arg)) {
+      if (command.operation != nullptr) {
         problem = "give one operation only";
         return std::nullopt;
       }
-      shape = findShape(arg.substr(2));
+      command.operation = operation;
     } else if (arg.size() > 1 && arg[0] == '-') {
       problem = "unknown option " + quoteBytes(arg);
       return std::nullopt;
@@ -154,33 +151,32 @@ std::optional<Command> parseCommand(const std::vector<std::string_view>& args,
       operands.push_back(arg);
     }
   }
-  if (shape == nullptr) {
+  if (command.operation == nullptr) {
     problem = "no operation given";
     return std::nullopt;
   }
-  if (operands.size() < shape->minOperands || operands.size() > shape->maxOperands) {
-    problem = "--" + std::string(shape->name) + " takes " + std::to_string(shape->minOperands) +
-              (shape->maxOperands > shape->minOperands
-                   ? " or " + std::to_string(shape->maxOperands)
-                   : std::string()) +
-              " operands";
+  const std::vector<Field> fields = operandFields(*command.operation);
+  const std::size_t most = fields.size();
+  const std::size_t least = command.operation->lastIsOptional ? most - 1 : most;
+  if (operands.size() < least || operands.size() > most) {
+    problem = "--" + std::string(command.operation->word) + " takes " + std::to_string(least) +
+              (most > least ? " or " + std::to_string(most) : std::string()) + " operands";
     return std::nullopt;
   }
-  command.operation = shape->name;
-  command.operands.emplace_back(operands[0]);
-  for (std::size_t i = 1; i < operands.size(); ++i) {
-    bool isFrom = shape->name == "match" && i == 2;
-    if (isFrom) {
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (fields[i] == Field::Pattern) {
+      command.operands.emplace_back(operands[i]);
+    } else if (fields[i] == Field::From) {
       if (!parseDecimal(operands[i])) {
         problem = "FROM must be a decimal number";
         return std::nullopt;
       }
       command.operands.emplace_back(operands[i]);
-      continue;
+    } else {
+      auto decoded = decodeEscapes(operands[i], problem);
+      if (!decoded) return std::nullopt;
+      command.operands.push_back(std::move(*decoded));
     }
-    auto decoded = decodeEscapes(operands[i], problem);
-    if (!decoded) return std::nullopt;
-    command.operands.push_back(std::move(*decoded));
   }
   return command;
 }
@@ -279,8 +275,9 @@ Command-line mode:
   escapes: \n \r \t \v \f \a \b \e \\ \' \" \?, \xH or \xHH, and one to three
   octal digits (\0 is NUL). FROM is a decimal offset (default 0).
   Results are printed in double quotes with the same escapes.
-  Exit status: 0 done, 1 the pattern or attributes do not compile (the
-  message goes to standard error), 2 a usage fault.
+  Exit status: 0 done, 1 the pattern or attributes do not compile or the
+  result would carry more than 1 GiB of bytes (the message goes to standard
+  error), 2 a usage fault.
 
 Examples:
   rakpattern --find 'STATUS=' 'x\r\nSTATUS=404'          -> 3
@@ -300,14 +297,15 @@ fields TAB-separated, byte strings in lowercase hex:
   split   PATTERN ATTRS TEXT        ok N PIECE1 ... PIECEN
   replace PATTERN ATTRS TEXT REPL   ok RESULT
   each    PATTERN ATTRS TEXT        ok N MATCH1 ... MATCHN
-A pattern or attribute string that does not compile answers "error MESSAGE";
-a malformed request answers "bad DESCRIPTION", and the next line is read.
+A pattern or attribute string that does not compile, and a result that would
+carry more than 1 GiB of bytes, answer "error MESSAGE"; a malformed request
+answers "bad DESCRIPTION", and the next line is read.
 Example: printf 'find\t61\t\t626161\n' | rakpattern      -> ok 1
 )";
 }
 
 int runCommandLine(const std::vector<std::string_view>& args, std::FILE* out,
-                   std::FILE* err) {
+                   std::FILE* err, std::size_t maxResultBytes) {
   for (auto arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(usageText().c_str(), out);
@@ -321,8 +319,11 @@ int runCommandLine(const std::vector<std::string_view>& args, std::FILE* out,
     return 2;
   }
   try {
-    run(*command, out);
+    run(*command, maxResultBytes, out);
   } catch (const patterns::RegExpException& failure) {
+    std::fprintf(err, "rakpattern: error: %s\n", failure.message().c_str());
+    return 1;
+  } catch (const ResultTooLargeException& failure) {
     std::fprintf(err, "rakpattern: error: %s\n", failure.message().c_str());
     return 1;
   }

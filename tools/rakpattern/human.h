@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rakpattern/operations.h"
+
 namespace rak::probe {
 
 // Reads C-style escapes: \a \b \e \f \n \r \t \v \\ \' \" \?, \x with one or
@@ -23,9 +25,10 @@ std::string quoteBytes(std::string_view bytes);
 std::string usageText();
 
 // Runs the command-line mode on the arguments after the program name;
-// returns the exit status (0 done, 1 the pattern does not compile, 2 a
-// usage fault).
+// returns the exit status (0 done, 1 the pattern does not compile or the
+// result passes `maxResultBytes`, 2 a usage fault). The bound is lowered
+// only by tests.
 int runCommandLine(const std::vector<std::string_view>& args, std::FILE* out,
-                   std::FILE* err);
+                   std::FILE* err, std::size_t maxResultBytes = kMaxResultBytes);
 
 }  // namespace rak::probe

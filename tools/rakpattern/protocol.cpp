@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "patterns/regexp.h"
+#include "rakpattern/operations.h"
 
 namespace rak::probe {
 namespace {
@@ -39,30 +40,6 @@ constexpr auto digitPairs = makeDigitPairs();
 
 std::string_view asView(std::span<char> field) { return {field.data(), field.size()}; }
 
-// What each operation takes after its word, and the names used in messages.
-struct Operation {
-  std::string_view word;
-  std::vector<std::string_view> fields;
-};
-
-const std::vector<Operation>& operations() {
-  static const std::vector<Operation> table = {
-      {"compile", {"PATTERN", "ATTRS"}},
-      {"find", {"PATTERN", "ATTRS", "TEXT"}},
-      {"match", {"PATTERN", "ATTRS", "TEXT", "FROM"}},
-      {"split", {"PATTERN", "ATTRS", "TEXT"}},
-      {"replace", {"PATTERN", "ATTRS", "TEXT", "REPL"}},
-      {"each", {"PATTERN", "ATTRS", "TEXT"}},
-  };
-  return table;
-}
-
-const Operation* findOperation(std::string_view word) {
-  for (const auto& operation : operations())
-    if (operation.word == word) return &operation;
-  return nullptr;
-}
-
 // A short, printable form of a word the client sent, for a message.
 std::string printable(std::string_view word) {
   constexpr std::size_t shown = 40;
@@ -86,36 +63,6 @@ void appendNumber(std::string& out, std::int64_t value) {
   out.append(digits.data(), result.ptr);
 }
 
-void answerCompile(std::string_view pattern, std::string_view attrs, std::string& answer) {
-  patterns::RegExp regexp(pattern, attrs);
-  answer += "ok\t";
-  appendNumber(answer, static_cast<std::int64_t>(regexp.groupCount()));
-}
-
-void answerFind(std::string_view pattern, std::string_view attrs, std::string_view text,
-                std::string& answer) {
-  auto offset = patterns::findPattern(text, pattern, attrs);
-  answer += "ok\t";
-  appendNumber(answer, offset);
-}
-
-void answerMatch(std::string_view pattern, std::string_view attrs, std::string_view text,
-                 std::size_t from, std::string& answer) {
-  patterns::RegExp regexp(pattern, attrs);
-  // No match can start past the end of the text.
-  if (from > text.size() || !regexp.search(text, from)) {
-    answer += "ok\tnomatch";
-    return;
-  }
-  answer += "ok";
-  for (const auto& span : regexp.matches()) {
-    answer += tab;
-    appendNumber(answer, span.rm_so);
-    answer += tab;
-    appendNumber(answer, span.rm_eo);
-  }
-}
-
 void appendList(const std::vector<std::string_view>& items, std::string& answer) {
   answer += "ok\t";
   appendNumber(answer, static_cast<std::int64_t>(items.size()));
@@ -125,47 +72,29 @@ void appendList(const std::vector<std::string_view>& items, std::string& answer)
   }
 }
 
-void answerSplit(std::string_view pattern, std::string_view attrs, std::string_view text,
-                 std::string& answer) {
-  appendList(patterns::splitOnPattern(text, pattern, attrs), answer);
-}
-
-void answerReplace(std::string_view pattern, std::string_view attrs, std::string_view text,
-                   std::string_view replacement, std::string& answer) {
-  auto result = patterns::replacePattern(text, pattern, replacement, attrs);
-  answer += "ok\t";
-  appendHex(answer, result);
-}
-
-void answerEach(std::string_view pattern, std::string_view attrs, std::string_view text,
-                std::string& answer) {
-  std::vector<std::string_view> matches;
-  patterns::forEachMatch(
-      text, pattern,
-      [&matches](std::string_view match) {
-        matches.push_back(match);
-        return true;
-      },
-      attrs);
-  appendList(matches, answer);
-}
-
-// Runs a request whose fields are decoded; `args` are the operation's fields.
-void dispatch(const Operation& operation, const std::vector<std::string_view>& args,
-              std::size_t from, std::string& answer) {
-  auto word = operation.word;
-  if (word == "compile") {
-    answerCompile(args[0], args[1], answer);
-  } else if (word == "find") {
-    answerFind(args[0], args[1], args[2], answer);
-  } else if (word == "match") {
-    answerMatch(args[0], args[1], args[2], from, answer);
-  } else if (word == "split") {
-    answerSplit(args[0], args[1], args[2], answer);
-  } else if (word == "replace") {
-    answerReplace(args[0], args[1], args[2], args[3], answer);
-  } else {
-    answerEach(args[0], args[1], args[2], answer);
+void appendResult(const Result& result, std::string& answer) {
+  switch (result.kind) {
+    case Result::Kind::Groups:
+    case Result::Kind::Offset:
+      answer += "ok\t";
+      appendNumber(answer, result.number);
+      return;
+    case Result::Kind::NoMatch: answer += "ok\tnomatch"; return;
+    case Result::Kind::Spans:
+      answer += "ok";
+      for (const auto& span : result.spans) {
+        answer += tab;
+        appendNumber(answer, span.rm_so);
+        answer += tab;
+        appendNumber(answer, span.rm_eo);
+      }
+      return;
+    case Result::Kind::Pieces:
+    case Result::Kind::Matches: appendList(result.items, answer); return;
+    case Result::Kind::Replaced:
+      answer += "ok\t";
+      appendHex(answer, result.replaced);
+      return;
   }
 }
 
@@ -230,7 +159,7 @@ std::vector<std::span<char>> splitFields(std::span<char> line) {
   return fields;
 }
 
-void answerRequest(std::span<char> line, std::string& answer) {
+void answerRequest(std::span<char> line, std::string& answer, std::size_t maxResultBytes) {
   if (line.empty()) {
     answer += "bad\tempty request";
     return;
@@ -249,39 +178,39 @@ void answerRequest(std::span<char> line, std::string& answer) {
     return;
   }
 
-  std::vector<std::string_view> args;
-  std::size_t from = 0;
+  Operands operands;
   for (std::size_t i = 0; i < expected; ++i) {
     auto field = fields[i + 1];
-    auto name = operation->fields[i];
-    if (name == "FROM") {
+    const Field kind = operation->fields[i];
+    if (kind == Field::From) {
       auto value = parseDecimal(asView(field));
       if (!value) {
         answer += "bad\tFROM is not a decimal number: '" + printable(asView(field)) + "'";
         return;
       }
-      from = *value;
-      args.emplace_back();
+      operands.from = *value;
       continue;
     }
     auto decoded = decodeHex(asView(field), field.data());
     if (!decoded.ok) {
-      answer += "bad\t" + std::string(name);
+      answer += "bad\t" + std::string(fieldName(kind));
       answer += decoded.oddLength ? ": odd number of hex digits"
                                   : ": not a hex digit at offset " +
                                         std::to_string(decoded.badOffset);
       return;
     }
-    args.emplace_back(field.data(), decoded.length);
+    operandOf(operands, kind) = std::string_view(field.data(), decoded.length);
   }
 
-  // Only the engine's own refusal of a pattern is an answer; any other
-  // failure is a fault of the engine and must not pass for a result.
-  auto start = answer.size();
+  // Only the engine's own refusal of a pattern, and a result past the bound,
+  // are answers; any other failure is a fault of the engine and must not
+  // pass for a result.
   try {
-    dispatch(*operation, args, from, answer);
+    appendResult(operation->run(operands, maxResultBytes), answer);
   } catch (const patterns::RegExpException& failure) {
-    answer.resize(start);
+    answer += "error\t";
+    answer += failure.message();
+  } catch (const ResultTooLargeException& failure) {
     answer += "error\t";
     answer += failure.message();
   }

@@ -12,7 +12,8 @@
 //   each    PATTERN ATTRS TEXT          -> ok N MATCH1 ... MATCHN
 //
 // Answers are one line each, TAB-separated, byte strings in lowercase hex.
-// A pattern or attribute string that does not compile answers
+// A pattern or attribute string that does not compile, and a result whose
+// byte strings would pass kMaxResultBytes (operations.h), answer
 // "error MESSAGE"; a malformed request answers "bad DESCRIPTION".
 #pragma once
 
@@ -22,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rakpattern/operations.h"
 
 namespace rak::probe {
 
@@ -48,7 +51,8 @@ std::vector<std::span<char>> splitFields(std::span<char> line);
 
 // Answers one request line (without its LF); the answer, without its LF, is
 // appended to `answer`. Byte-string fields are decoded in place, so the line
-// is changed.
-void answerRequest(std::span<char> line, std::string& answer);
+// is changed. `maxResultBytes` is lowered only by tests.
+void answerRequest(std::span<char> line, std::string& answer,
+                   std::size_t maxResultBytes = kMaxResultBytes);
 
 }  // namespace rak::probe

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/handles.h"
-#include "fs/path.h"
+#include "fs/names.h"
 #include "report.h"
 
 namespace {

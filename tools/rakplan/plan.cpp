@@ -2,14 +2,18 @@
 
 #include <exception>
 #include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "app/toplevel.h"
 #include "common/failure.h"
 #include "fs/file.h"
+#include "fs/folders.h"
 #include "fs/path.h"
 #include "fs/times.h"
+#include "fs/whole_file.h"
 
 namespace rak::plan {
 
@@ -164,18 +168,16 @@ Plan makePlan(const RecordVisitor& visit) {
     // UTF-8, which ends the run.
     plan.outputFolderMissing = !fs::pathExists(plan.settings.outputBase);
     const std::string targetList = readKeepingAccessTime(run::kTargetListFile);
-    const std::vector<std::string> paths =
-        run::recordPaths(targetList, plan.settings.recordBase);
-    std::vector<std::size_t> lines;
     LineCounter counter{targetList};
-    for (std::string_view piece : run::splitLines(targetList)) {
-      if (!piece.empty()) lines.push_back(counter.lineAt(piece.data() - targetList.data()));
-    }
-    plan.rows.reserve(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      plan.endLine = lines[i];
-      plan.endPath = paths[i];
-      plan.rows.push_back(planRecord(lines[i], paths[i], plan, visit));
+    plan.rows.reserve(run::makeTargetList(targetList).recordCount);
+    // As the run walks the list: each path joined when its line is reached.
+    std::size_t position = 0;
+    while (const std::optional<std::string_view> piece = run::nextTargetLine(targetList, position)) {
+      const std::size_t line = counter.lineAt(static_cast<std::size_t>(piece->data() - targetList.data()));
+      const std::string path = fs::joinPath(plan.settings.recordBase, *piece);
+      plan.endLine = line;
+      plan.endPath = path;
+      plan.rows.push_back(planRecord(line, path, plan, visit));
     }
     plan.endLine.reset();
     plan.endPath.clear();

@@ -9,7 +9,6 @@
 
 #include "common/failure.h"
 #include "fs/file.h"
-#include "fs/path.h"
 #include "fs/times.h"
 #include "run/record.h"
 #include "table.h"

@@ -23,10 +23,9 @@ namespace {
 
 using e2e::NanoTimes;
 
-// Set to true once rakconv.exe refuses the Windows device names itself (the
-// file services' device check): until then it writes into the device, and
-// the random caches hold no device names on Windows.
-constexpr bool kRakconvRefusesDeviceNames = false;
+// rakconv.exe refuses the Windows device names itself (the file services'
+// device check), so the random caches hold device names on Windows too.
+constexpr bool kRakconvRefusesDeviceNames = true;
 
 // Set by the build: whether these tests run the Windows programs.
 constexpr bool kOnWindows = RAKPLAN_TESTS_ON_WINDOWS;

@@ -1,0 +1,42 @@
+// A request from outside to stop the run: an interrupt at the terminal, a
+// request to end, a closed console. Whatever receives it (a signal handler,
+// or the console's control handler on a thread of its own) only records it
+// here, with one lock-free store. The run looks at it at its safe points,
+// and a long write between its requests, and then stops: the file being
+// written is removed and the process ends as the interrupt would have ended
+// it (app/interrupts.h).
+#pragma once
+
+#include <atomic>
+
+namespace rak {
+
+namespace interrupt_detail {
+// 0 while nothing asked the run to stop; else what asked, in the form the
+// platform's handler gives (a signal number on POSIX).
+inline std::atomic<int> requestedBy{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers may only make lock-free stores");
+}  // namespace interrupt_detail
+
+// Safe inside a signal handler and from any thread. The first request counts.
+inline void requestInterrupt(int cause) noexcept {
+  int none = 0;
+  interrupt_detail::requestedBy.compare_exchange_strong(none, cause);
+}
+
+inline bool interruptRequested() noexcept { return interrupt_detail::requestedBy.load() != 0; }
+
+// What asked, as given to requestInterrupt; 0 when nothing did.
+inline int interruptCause() noexcept { return interrupt_detail::requestedBy.load(); }
+
+// Thrown at a safe point once an interrupt has been requested. It is no
+// failure: no catch of the Exception or Error family takes it, and the top
+// level ends the process the way the interrupt asked.
+struct RunInterrupted {};
+
+// A safe point of the run: nothing is half-written here.
+inline void stopIfInterrupted() {
+  if (interruptRequested()) throw RunInterrupted{};
+}
+
+}  // namespace rak

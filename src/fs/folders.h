@@ -1,0 +1,18 @@
+// What the folders hold: whether a name exists, making folders with their
+// parents, and removing a file.
+#pragma once
+
+#include <string_view>
+
+namespace rak::fs {
+
+// True when a file or folder of that name exists; raises only for a bad name.
+bool pathExists(std::string_view name);
+
+// Creates `path` and its missing parents, outermost first.
+void mkdirRecurse(std::string_view path);
+
+// Removes a file; raises FileException "NAME: system text" when it cannot.
+void removeFile(std::string_view name);
+
+}  // namespace rak::fs

@@ -1,0 +1,14 @@
+// Names matched against the wildcards of a search, as Windows searches a
+// folder: the same on every platform.
+#pragma once
+
+#include <string_view>
+
+namespace rak::fs {
+
+// Whether `name` matches `pattern`, where "*" stands for any bytes and "?"
+// for one character (a UTF-8 lead byte and its continuation bytes); every
+// other byte stands for itself.
+bool matchesWildcards(std::string_view name, std::string_view pattern);
+
+}  // namespace rak::fs
