@@ -1,6 +1,7 @@
 // raktime: runs one command and prints what it cost, on one line:
 //
 //   wall <seconds> user <seconds> sys <seconds> maxrss_kb <kilobytes> status <code>
+//   minflt <page faults>
 //
 //   raktime [--stderr-on-terminal] <folder> <program> [arguments...]
 //
@@ -8,7 +9,8 @@
 // standard output and error sent to /dev/null. The wall time is measured
 // around fork and wait on a monotonic clock; the other figures are the
 // child's own resource use as wait4 reports it, its largest resident set
-// included.
+// and the page faults it took without reading from disk (each first touch of
+// a fresh page) included.
 //
 // With --stderr-on-terminal, standard error goes to a new pseudo-terminal
 // instead (120 columns, the command's controlling terminal, with the command
@@ -130,8 +132,9 @@ int main(int argc, char** argv) {
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("wall %.6f user %.6f sys %.6f maxrss_kb %ld status %d", wall.count(),
-              seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss, code);
+  std::printf("wall %.6f user %.6f sys %.6f maxrss_kb %ld status %d minflt %ld", wall.count(),
+              seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss, code,
+              usage.ru_minflt);
   if (onTerminal) std::printf(" terminal_bytes %lld", terminalBytes);
   std::printf("\n");
   return 0;

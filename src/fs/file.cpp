@@ -1,6 +1,7 @@
 #include "fs/file.h"
 
 #include <string>
+#include <utility>
 
 #include "fs/failures.h"
 #include "fs/names.h"
@@ -50,6 +51,7 @@ File::~File() { close(); }
 // One request whatever the length: a read of an empty buffer delivers no
 // byte, so it too counts as the end.
 std::size_t File::readBlock(char* buffer, std::size_t length) {
+  sizeSeenAtOpen_ = -1;
   const os::ReadResult got = os::read(handle_, buffer, length);
   // A failed read delivers nothing and counts as the end, like a read there;
   // the failure itself stays known until the stream is closed.
@@ -59,6 +61,7 @@ std::size_t File::readBlock(char* buffer, std::size_t length) {
 }
 
 std::size_t File::writeBlock(const char* bytes, std::size_t length) {
+  sizeSeenAtOpen_ = -1;
   return os::write(handle_, bytes, length);
 }
 
@@ -70,10 +73,16 @@ std::int64_t File::seekCurrent(std::int64_t distance) {
 }
 
 // The size is not examined for failure: -1 then, which no position equals.
-std::int64_t File::size() { return os::size(handle_); }
+// Until the first read or write, the size that the open saw is the size a
+// query would give: the first end test of a record needs no query of its own.
+std::int64_t File::size() {
+  if (sizeSeenAtOpen_ >= 0) return std::exchange(sizeSeenAtOpen_, -1);
+  return os::size(handle_);
+}
 
 void File::close() {
   Stream::close();
+  sizeSeenAtOpen_ = -1;
   if (handle_ == os::kNoHandle) return;
   // Nothing is buffered, so a failing close loses nothing this stream holds.
   os::close(handle_);
@@ -93,6 +102,7 @@ void File::open(std::string_view name, FileMode mode) {
                      mode == FileMode::ReadKeepingAccessTime ? os::Flags::KeepAccessTime
                                                              : os::Flags::None);
   isOpen_ = handle_ != os::kNoHandle;
+  if (isOpen_) sizeSeenAtOpen_ = os::sizeSeenAtOpen();
   if (!isOpen_) {
     canRead_ = canWrite_ = canSeek_ = false;
     throw OpenException("Cannot open or create file '" + std::string(name) + "'");

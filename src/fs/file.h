@@ -78,6 +78,9 @@ class File final : public Stream {
   void open(std::string_view name, FileMode mode);
 
   std::intptr_t handle_ = -1;  // the system's handle; -1 when there is none
+  // The size the open saw, until the first size query, read or write; -1
+  // when there is none to go by.
+  std::int64_t sizeSeenAtOpen_ = -1;
 };
 
 }  // namespace rak::fs

@@ -63,6 +63,11 @@ void forceAnsiCalls(bool ansi);
 // kNoHandle.
 Handle open(std::string_view name, Access access, Share share,
             Disposition disposition, Flags flags);
+// The size of the file that the last successful open() checked, where the
+// check asked the system for it anyway; -1 where the open learned no size.
+// It is the file's size as a query right after the open would give it, so
+// a stream may take it for its first end test instead of asking again.
+std::int64_t sizeSeenAtOpen();
 // One request for up to `length` bytes.
 ReadResult read(Handle handle, char* buffer, std::size_t length);
 // Writes all `length` bytes unless an error or an interrupt stops it; the

@@ -41,14 +41,18 @@ int descriptor(Handle handle) { return static_cast<int>(handle); }
   return result == 0 ? buffer : "Unknown error";
 }
 
+// The size that the last open's plain-file check saw, or -1.
+thread_local std::int64_t checkedFileSize = -1;
+
 // Never blocks: a FIFO or a device would otherwise hold the open (or a later
 // read) until some other process answers; what opens is then checked to be a
-// plain file. A file created or emptied here is never reached through a
-// symbolic link at its own name, which could point anywhere outside its folder.
-int openFlags(Access access, Disposition disposition) {
-  int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_WRONLY);
-  if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;
-  return flags;
+// plain file. O_NONBLOCK stays on a plain file's descriptor: Linux completes
+// every read and write of a plain file whatever the flag says (it speaks only
+// to pipes, sockets, terminals and other devices, and to mandatory locks,
+// which Linux no longer has), so clearing it would be one more system call
+// for each file that changes nothing.
+int openFlags(Access access) {
+  return O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_WRONLY);
 }
 
 // Descriptors read without moving the last-access time, with that time as
@@ -87,6 +91,22 @@ int openDescriptor(const std::string& path, int flags) {
   return fd;
 }
 
+// A file to be created or emptied is first created new: O_EXCL never follows
+// a link and never opens anything but the plain file it has just made, so
+// that needs no check (`created`). A name already taken is emptied in place
+// instead, never reached through a symbolic link at its own name, which
+// could point anywhere outside its folder.
+int openOrCreate(const std::string& path, int flags, Disposition disposition, bool& created) {
+  created = false;
+  if (disposition == Disposition::OpenExisting) return openDescriptor(path, flags);
+  const int fd = openDescriptor(path, flags | O_CREAT | O_EXCL);
+  if (fd >= 0 || errno != EEXIST) {
+    created = fd >= 0;
+    return fd;
+  }
+  return openDescriptor(path, flags | O_CREAT | O_TRUNC | O_NOFOLLOW);
+}
+
 // Why an entry is no plain file to read, write or set the times of (a
 // folder opens for reading on POSIX, and a FIFO or a device is no file to
 // convert or to write); 0 for a plain file.
@@ -96,14 +116,13 @@ int plainFileRefusal(const struct stat& status) {
   return 0;
 }
 
-// Only plain files are opened, as on Windows; `status` is the file's. A plain
-// file's descriptor blocks again for its reads and writes: its file status
-// flags become `kept` (O_NOATIME or none), which clears O_NONBLOCK without
-// asking for the flags first. 0, or the error.
-int checkPlainFile(int fd, struct stat& status, int kept) {
+// Only plain files are opened, as on Windows; `status` is the file's, and
+// its size is kept for sizeSeenAtOpen(). A file this very open has created
+// needs no check. 0, or the error.
+int checkPlainFile(int fd, struct stat& status) {
   if (::fstat(fd, &status) != 0) return errno;
   if (const int refusal = plainFileRefusal(status); refusal != 0) return refusal;
-  if (::fcntl(fd, F_SETFL, kept) != 0) return errno;
+  checkedFileSize = static_cast<std::int64_t>(status.st_size);
   return 0;
 }
 
@@ -185,29 +204,34 @@ void forceAnsiCalls(bool) {}
 Handle open(std::string_view name, Access access, Share, Disposition disposition,
             Flags flags) {
   const std::string path = systemName(name);
-  const int plainFlags = openFlags(access, disposition);
+  checkedFileSize = -1;
+  const int plainFlags = openFlags(access);
   const bool keepAccessTime = flags == Flags::KeepAccessTime;
-  int noAccessTime = keepAccessTime ? O_NOATIME : 0;
-  int fd = openDescriptor(path, plainFlags | noAccessTime);
+  bool created = false;
+  int fd = openOrCreate(path, keepAccessTime ? plainFlags | O_NOATIME : plainFlags, disposition,
+                        created);
   // Refused to a reader who does not own the file: read it the plain way.
   if (fd < 0 && keepAccessTime && errno == EPERM) {
-    noAccessTime = 0;
-    fd = openDescriptor(path, plainFlags);
+    fd = openOrCreate(path, plainFlags, disposition, created);
   }
   if (fd < 0) {
     recordErrno();
     return kNoHandle;
   }
   struct stat status {};
-  if (const int refusal = checkPlainFile(fd, status, noAccessTime); refusal != 0) {
-    ::close(fd);
-    recordError(refusal);
-    return kNoHandle;
+  if (!created) {
+    if (const int refusal = checkPlainFile(fd, status); refusal != 0) {
+      ::close(fd);
+      recordError(refusal);
+      return kNoHandle;
+    }
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (keepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
   return fd;
 }
+
+std::int64_t sizeSeenAtOpen() { return checkedFileSize; }
 
 ReadResult read(Handle handle, char* buffer, std::size_t length) {
   ssize_t count = -1;

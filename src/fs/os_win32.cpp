@@ -33,6 +33,11 @@ bool useAnsiCalls = false;
 
 HANDLE systemHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// A 64-bit position or size from its two halves.
+std::int64_t joined(DWORD high, DWORD low) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
 // The largest request one ReadFile or WriteFile can carry.
 constexpr std::size_t kLargestRequest = std::numeric_limits<DWORD>::max();
 
@@ -288,6 +293,9 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   return reinterpret_cast<Handle>(handle);
 }
 
+// The open asks for no size here; the first end test does.
+std::int64_t sizeSeenAtOpen() { return -1; }
+
 ReadResult read(Handle handle, char* buffer, std::size_t length) {
   DWORD count = 0;
   if (!::ReadFile(systemHandle(handle), buffer, requestLength(length), &count, nullptr)) {
@@ -323,30 +331,43 @@ std::size_t write(Handle handle, const char* bytes, std::size_t length) {
   return done;
 }
 
+// A low part of INVALID_SET_FILE_POINTER is also a valid position; only the
+// error code tells them apart, and it may still hold an older code. Moving
+// by 0 changes nothing, so the query is made again, with the code cleared,
+// only for that one low part: every other answer is told by the call alone.
+// A real move cannot be made twice, so the code is cleared before it.
 std::int64_t seekCurrent(Handle handle, std::int64_t distance) {
-  LONG high = static_cast<LONG>(distance >> 32);
   const LONG low = static_cast<LONG>(static_cast<std::uint32_t>(distance & 0xFFFFFFFF));
-  // A low part of INVALID_SET_FILE_POINTER is also a valid position; only the
-  // error code tells them apart, so no older code may linger in it.
-  ::SetLastError(NO_ERROR);
-  const DWORD position = ::SetFilePointer(systemHandle(handle), low, &high, FILE_CURRENT);
+  const LONG distanceHigh = static_cast<LONG>(distance >> 32);
+  if (distance != 0) ::SetLastError(NO_ERROR);
+  LONG high = distanceHigh;
+  DWORD position = ::SetFilePointer(systemHandle(handle), low, &high, FILE_CURRENT);
+  if (position == INVALID_SET_FILE_POINTER && distance == 0) {
+    ::SetLastError(NO_ERROR);
+    high = distanceHigh;
+    position = ::SetFilePointer(systemHandle(handle), low, &high, FILE_CURRENT);
+  }
   if (position == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) {
     recordLastError();
     return -1;
   }
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) |
-                                   position);
+  return joined(static_cast<DWORD>(high), position);
 }
 
+// As for the position: a low part of INVALID_FILE_SIZE is asked again with
+// the error code cleared, every other answer needs no code.
 std::int64_t size(Handle handle) {
   DWORD high = 0;
-  ::SetLastError(NO_ERROR);
-  const DWORD low = ::GetFileSize(systemHandle(handle), &high);
+  DWORD low = ::GetFileSize(systemHandle(handle), &high);
+  if (low == INVALID_FILE_SIZE) {
+    ::SetLastError(NO_ERROR);
+    low = ::GetFileSize(systemHandle(handle), &high);
+  }
   if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) {
     recordLastError();
     return -1;
   }
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+  return joined(high, low);
 }
 
 bool close(Handle handle) {

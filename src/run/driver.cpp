@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/failure.h"
@@ -38,7 +39,8 @@ void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& con
   }
 }
 
-ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, fs::FileMode mode) {
+ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
+                                    fs::FileMode mode) {
   ExaminedRecord record;
   record.times = fs::readFileTimes(path);
 
@@ -48,16 +50,16 @@ ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, fs::Fi
     record.result.outcome = RecordOutcome::OpenError;
     return record;
   }
-  record.bytes = readRecordBytes(*file);
+  record.bytes = readRecordBytes(*file, buffer);
   const bool readFailed = file->readFailed();
   file->close();
-  record.result.bytesRead = record.bytes.length;
+  record.result.bytesRead = record.bytes.size();
   if (readFailed) {
     logRecordReadError(log, path);
     record.result.outcome = RecordOutcome::ReadError;
     return record;
   }
-  record.examination = examineRecord(path, record.bytes.bytes(), log);
+  record.examination = examineRecord(path, record.bytes, log);
   record.result.warnings = record.examination.warnings;
   record.result.outcome = record.examination.outcome;
   return record;
@@ -67,8 +69,9 @@ std::string convertedFilePath(const RunSettings& settings, std::string_view outp
   return fs::joinPath(settings.outputBase, outputName);
 }
 
-RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log) {
-  ExaminedRecord record = readAndExamineRecord(path, log);
+RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
+                           RecordBuffer& buffer) {
+  ExaminedRecord record = readAndExamineRecord(path, log, buffer);
   if (record.result.outcome != RecordOutcome::Converted) return record.result;
   const std::span<char> body = record.examination.body;
   record.result.outcome =
@@ -113,6 +116,7 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
   const TargetList targets = makeTargetList(targetText);
   progress.recordsListed = targets.recordCount;
   ErrorLog log;
+  RecordBuffer buffer;  // every record is read into it in turn
   std::size_t position = 0;
   while (const std::optional<std::string_view> line = nextTargetLine(targets.text, position)) {
     stopIfInterrupted();
@@ -120,7 +124,7 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
     // otherwise hold every long path at once.
     const std::string path = fs::joinPath(settings.recordBase, *line);
     showRecordStarting(progress, path);
-    countRecord(progress, convertRecord(path, settings, log));
+    countRecord(progress, convertRecord(path, settings, log, buffer));
   }
   stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);

@@ -4,6 +4,7 @@
 // leaves the run for the top level to report.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,28 +28,32 @@ void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& con
 
 // A record as the run has it once it is read and examined, before anything
 // is written: its times, how it ends so far (Converted: it is to be
-// written), its bytes and, for a record to be written, its output name and
+// written), its bytes (in the record buffer it was read into, until the next
+// record is read there) and, for a record to be written, its output name and
 // body (inside `bytes`).
 struct ExaminedRecord {
   fs::FileTimes times{};
   RecordResult result{};
-  RecordBytes bytes{};
+  std::span<char> bytes{};
   RecordExamination examination{};
 };
 
-// Reads the times of the record at `path`, opens it in `mode`, reads it and
-// examines it, logging what the run logs for it; every failure the run does
-// not catch passes out of it. What rakconv does with a record up to the
-// writing of its converted file, and what a tool predicting the run does.
-ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log,
+// Reads the times of the record at `path`, opens it in `mode`, reads it into
+// `buffer` and examines it, logging what the run logs for it; every failure
+// the run does not catch passes out of it. What rakconv does with a record
+// up to the writing of its converted file, and what a tool predicting the
+// run does.
+ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
                                     fs::FileMode mode = fs::FileMode::ReadExisting);
 
 // The converted file of a record named `outputName`.
 std::string convertedFilePath(const RunSettings& settings, std::string_view outputName);
 
 // Converts the record at `path` into the output folder, or logs why not;
-// tells how it ended, for the counts shown on a terminal.
-RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log);
+// tells how it ended, for the counts shown on a terminal. The record is read
+// into `buffer`, the run's one record buffer.
+RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
+                           RecordBuffer& buffer);
 
 // "errorlog.txt" in the output folder.
 std::string errorLogPath(const RunSettings& settings);

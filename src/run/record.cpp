@@ -15,39 +15,76 @@ namespace {
 constexpr std::array<std::string_view, 4> kHeaderKeys = {"ContentType", "LastModified", "URL",
                                                          "Referer"};
 
+// The well-formed line of each key, in the order of the keys: spelled out,
+// so that no record builds them again.
+constexpr std::array<std::string_view, 4> kHeaderLinePatterns = {
+    "ContentType=([^\r\n]+)\r\n", "LastModified=([^\r\n]+)\r\n", "URL=([^\r\n]+)\r\n",
+    "Referer=([^\r\n]+)\r\n"};
+
 std::string_view asView(std::span<const char> bytes) { return {bytes.data(), bytes.size()}; }
 
-// Makes room for one more block after the bytes read so far. The buffer is
-// sized from the size the end test has just seen, with one block more, so
-// that the read which reaches the end still has a whole block of room; a file
-// that has grown past it since gets at least twice the room.
-void reserveBlock(RecordBytes& record, std::int64_t sizeSeen) {
-  if (record.capacity - record.length >= kRecordBlockSize) return;
-  const std::size_t wholeFile =
-      static_cast<std::size_t>(std::max<std::int64_t>(sizeSeen, 0)) + kRecordBlockSize;
-  const std::size_t capacity =
-      std::max({record.capacity * 2, record.length + kRecordBlockSize, wholeFile});
+// The room a record of `sizeSeen` bytes needs: its bytes and one block more,
+// so that the read which reaches the end still has a whole block of room.
+std::size_t roomFor(std::int64_t sizeSeen) {
+  return static_cast<std::size_t>(std::max<std::int64_t>(sizeSeen, 0)) + kRecordBlockSize;
+}
+
+// New storage of `capacity` bytes that starts with the first `keep` bytes
+// of the old. With nothing to keep, the old storage goes first, so that the
+// two are never held at once.
+void replaceStorage(RecordBuffer& buffer, std::size_t capacity, std::size_t keep) {
+  if (keep == 0) {
+    buffer.storage.reset();
+    buffer.capacity = 0;
+  }
   auto storage = std::make_unique_for_overwrite<char[]>(capacity);
-  if (record.length > 0) std::memcpy(storage.get(), record.storage.get(), record.length);
-  record.storage = std::move(storage);
-  record.capacity = capacity;
+  if (keep > 0) std::memcpy(storage.get(), buffer.storage.get(), keep);
+  buffer.storage = std::move(storage);
+  buffer.capacity = capacity;
+}
+
+// Makes room for one more block after the `length` bytes read so far of a
+// file that has grown past the room it had: at least twice the room.
+void growDuringRecord(RecordBuffer& buffer, std::size_t length, std::int64_t sizeSeen) {
+  if (buffer.capacity - length >= kRecordBlockSize) return;
+  replaceStorage(buffer,
+                 std::max({buffer.capacity * 2, length + kRecordBlockSize, roomFor(sizeSeen)}),
+                 length);
 }
 
 }  // namespace
 
-RecordBytes readRecordBytes(fs::File& file) {
-  RecordBytes record;
+void prepareForRecord(RecordBuffer& buffer, std::int64_t sizeSeen) {
+  const std::size_t needed = roomFor(sizeSeen);
+  if (needed > buffer.capacity / 4) {
+    buffer.bytesOfSmallRecords = 0;
+  } else {
+    buffer.bytesOfSmallRecords += needed - kRecordBlockSize;
+  }
+  const bool givingBack = buffer.capacity > kRecordBufferAlwaysKept &&
+                          buffer.bytesOfSmallRecords >= kRecordBufferGiveBackAfter * buffer.capacity;
+  if (needed <= buffer.capacity && !givingBack) return;
+  replaceStorage(buffer, needed, 0);
+  buffer.bytesOfSmallRecords = 0;
+}
+
+std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer) {
+  std::size_t length = 0;
   // The end test asks for the size before every block anyway, so the buffer
   // is sized from what it saw instead of from a size query of its own.
   while (!file.atEnd()) {
     stopIfInterrupted();  // a record of gigabytes takes a while to read
-    reserveBlock(record, file.sizeAtLastEndTest());
-    std::size_t count = file.read(record.storage.get() + record.length, kRecordBlockSize);
+    if (length == 0) {
+      prepareForRecord(buffer, file.sizeAtLastEndTest());
+    } else {
+      growDuringRecord(buffer, length, file.sizeAtLastEndTest());
+    }
+    const std::size_t count = file.read(buffer.storage.get() + length, kRecordBlockSize);
     // The end, or a failed read, which file.readFailed() goes on telling.
     if (count == 0) break;
-    record.length += count;
+    length += count;
   }
-  return record;
+  return {buffer.storage.get(), length};
 }
 
 std::optional<std::span<char>> recordText(std::span<char> fileBytes) {
@@ -79,9 +116,7 @@ std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern)
 }
 
 std::span<char> removeHeaderLines(std::span<char> text) {
-  for (std::string_view key : kHeaderKeys) {
-    text = removeFirstMatch(text, std::string(key) + "=([^\r\n]+)\r\n");
-  }
+  for (std::string_view line : kHeaderLinePatterns) text = removeFirstMatch(text, line);
   return text;
 }
 

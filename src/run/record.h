@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,15 +23,44 @@ inline constexpr std::size_t kRecordBlockSize = 1000;
 inline constexpr std::size_t kRecordPrefixSize = 4;
 inline constexpr std::size_t kHtmlTestLength = 10;
 
-// The bytes of a record file, read into one buffer that is sized from the
-// file's size so that no block is copied twice.
-struct RecordBytes {
+// The storage that a run reads its records into, one record after another.
+// It outlives the records: it grows when a record needs more room than it
+// has and is otherwise kept, so that a big record's pages are faulted in
+// once for the run, not once for every record, and the freed buffers of
+// records of many sizes never leave the heap larger than the largest one.
+// Only the storage is kept: a record's bytes in it are that record's only
+// while it is converted, and the next record is read over them.
+struct RecordBuffer {
   std::unique_ptr<char[]> storage;
   std::size_t capacity = 0;
-  std::size_t length = 0;  // bytes read
-
-  std::span<char> bytes() { return {storage.get(), length}; }
+  // The bytes of the records read one after another since one last needed
+  // more than a quarter of the storage.
+  std::uint64_t bytesOfSmallRecords = 0;
 };
+
+// A buffer up to this size is kept whatever records follow: what it holds
+// idle is no more than a run of many records takes anyway for its list of
+// record paths, too little to be worth faulting in again.
+inline constexpr std::size_t kRecordBufferAlwaysKept = std::size_t{8} << 20;
+
+// A bigger buffer is given back once the records that follow it, each
+// needing at most a quarter of it, have read this many times its size one
+// after another. Faulting a buffer's pages in again costs some two fifths of
+// reading as many bytes in blocks (on a Linux virtual machine, 29 ms against
+// 74 ms for 50 MiB: one fault a 4 KiB page against four reads, four end
+// tests and their copies), so even when big records keep coming back after
+// such stretches, faulting them in again adds under 3% to the stretch; and
+// the run's peak was reached with the big record anyway, so holding its
+// storage idle a while longer takes nothing from the rest of the machine
+// that the run had not already taken. What it spares is a long tail of
+// small records holding a big record's memory to the end of the run.
+inline constexpr std::uint64_t kRecordBufferGiveBackAfter = 16;
+
+// Before a record's first block, with the size its first end test saw:
+// room for the whole record (its bytes and one block more, for the read
+// that reaches the end), and a big buffer given back after a long stretch
+// of much smaller records.
+void prepareForRecord(RecordBuffer& buffer, std::int64_t sizeSeen);
 
 // The four values as views into the record text: a value may be as long as
 // the record, so it is not copied. They hold only while the text is
@@ -42,11 +72,12 @@ struct RecordHeader {
   std::string_view referer;
 };
 
-// Reads `file` in blocks of 1000 bytes while it is not at its end. A failed
-// read ends the reading; file.readFailed() then tells that the bytes are not
-// the whole record. Raises RunInterrupted between blocks once an interrupt
-// is requested.
-RecordBytes readRecordBytes(fs::File& file);
+// Reads `file` in blocks of 1000 bytes while it is not at its end, into
+// `buffer` (grown when the file needs more room); the bytes read, at the
+// start of its storage. A failed read ends the reading; file.readFailed()
+// then tells that the bytes are not the whole record. Raises RunInterrupted
+// between blocks once an interrupt is requested.
+std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer);
 
 // The record text: the bytes of the record file after its four-byte prefix;
 // nullopt when the file is shorter than the prefix.

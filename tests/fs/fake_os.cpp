@@ -128,6 +128,9 @@ Handle open(std::string_view name, Access, Share, Disposition disposition, Flags
   return handle;
 }
 
+// The end tests ask for every size, so that the counts of Size calls show them.
+std::int64_t sizeSeenAtOpen() { return -1; }
+
 ReadResult read(Handle handle, char* buffer, std::size_t length) {
   if (injectedFailure(Call::Read)) return {0, false};
   OpenFile& open = fakeSystem().handles.at(handle);

@@ -175,8 +175,8 @@ TEST_F(FakeOsTest, AFailedReadEndsTheRecordsReadingLoop) {
     fake::putFile("r.dat", bytes);
     File file("r.dat", FileMode::ReadExisting);
     fake::failCall(Call::Read, c.failingRead);
-    const run::RecordBytes record = run::readRecordBytes(file);
-    EXPECT_EQ(record.length, c.bytesBefore);
+    run::RecordBuffer buffer;
+    EXPECT_EQ(run::readRecordBytes(file, buffer).size(), c.bytesBefore);
     EXPECT_EQ(fake::callCount(Call::Read), c.failingRead);
     EXPECT_TRUE(file.endSeen());
   }
@@ -197,14 +197,15 @@ TEST_F(FakeOsTest, TheRecordsReadingLoopMakesOnlyTheEndTestsQueries) {
     const std::string bytes(c.length, 'r');
     fake::putFile("r.dat", bytes);
     File file("r.dat", FileMode::ReadExisting);
-    const run::RecordBytes record = run::readRecordBytes(file);
-    EXPECT_EQ(std::string_view(record.storage.get(), record.length), bytes);
+    run::RecordBuffer buffer;
+    const std::span<char> record = run::readRecordBytes(file, buffer);
+    EXPECT_EQ(std::string_view(record.data(), record.size()), bytes);
     EXPECT_EQ(fake::callCount(Call::Read), c.reads);
     EXPECT_EQ(fake::callCount(Call::Seek), c.reads + 1);
     EXPECT_EQ(fake::callCount(Call::Size), c.reads + 1);
     // One block more than the file, for the read that reaches the end; an
     // empty file needs no buffer.
-    EXPECT_EQ(record.capacity, c.length == 0 ? 0 : c.length + 1000);
+    EXPECT_EQ(buffer.capacity, c.length == 0 ? 0 : c.length + 1000);
   }
 }
 
@@ -223,9 +224,10 @@ TEST_F(FakeOsTest, TheRecordsReadingLoopFollowsAFileThatGrows) {
     fake::putFile("r.dat", bytes);
     fake::growAfterRead("r.dat", c.growsAfterRead, std::string(c.added, 'b'));
     File file("r.dat", FileMode::ReadExisting);
-    const run::RecordBytes record = run::readRecordBytes(file);
+    run::RecordBuffer buffer;
+    const std::span<char> record = run::readRecordBytes(file, buffer);
     bytes.append(c.added, 'b');
-    EXPECT_EQ(std::string_view(record.storage.get(), record.length), bytes);
+    EXPECT_EQ(std::string_view(record.data(), record.size()), bytes);
     EXPECT_EQ(fake::callCount(Call::Read), static_cast<int>((bytes.size() + 999) / 1000));
   }
 }
@@ -283,7 +285,8 @@ TEST_F(FakeOsTest, ConvertingARecordWithOneFailingCall) {
     fake::putFile("r.dat", record, {1, 2, 3});
     failAll({c.failing});
     run::ErrorLog log;
-    EXPECT_EQ(failureOf([&log] { run::convertRecord("r.dat", {"", ".\\out"}, log); }),
+    run::RecordBuffer buffer;
+    EXPECT_EQ(failureOf([&] { run::convertRecord("r.dat", {"", ".\\out"}, log, buffer); }),
               c.raised);
     EXPECT_EQ(log.text, c.log);
     EXPECT_EQ(fake::fileBytes(outputPath), c.output);

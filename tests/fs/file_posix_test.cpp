@@ -55,19 +55,20 @@ TEST_F(PosixFileStream, FifosAndDevicesAreRefusedWithoutBlocking) {
   EXPECT_TRUE(stdfs::is_fifo(at("fifo")));
 }
 
-// A plain file opened without blocking is made blocking again.
-TEST_F(PosixFileStream, AnOpenedFileBlocksAsUsual) {
-  writeFile(at("plain"), "abc");
+// A plain file's descriptor keeps the O_NONBLOCK of its open, which changes
+// nothing for a plain file: a block far bigger than any pipe's buffer is
+// written and read whole.
+TEST_F(PosixFileStream, APlainFileIsReadAndWrittenWholeWithoutBlocking) {
+  const std::string bytes(8 << 20, 'w');
+  {
+    File file(at("plain"), FileMode::CreateOrTruncate);
+    EXPECT_EQ(file.write(bytes), bytes.size());
+  }
   File file(at("plain"), FileMode::ReadExisting);
-  std::string buffer(8, '.');
-  EXPECT_EQ(file.read(buffer.data(), buffer.size()), 3u);
+  std::string buffer(bytes.size() + 1, '.');
+  EXPECT_EQ(file.read(buffer.data(), buffer.size()), bytes.size());
   EXPECT_TRUE(file.atEnd());
-}
 
-// Every descriptor is opened without blocking and made blocking again once
-// it is known to be a plain file.
-TEST_F(PosixFileStream, TheHandlesThatReadOrWriteBlockAgain) {
-  writeFile(at("plain"), "abc");
   struct Case {
     os::Access access;
     os::Disposition disposition;
@@ -76,18 +77,52 @@ TEST_F(PosixFileStream, TheHandlesThatReadOrWriteBlockAgain) {
   const std::vector<Case> cases = {
       {os::Access::Read, os::Disposition::OpenExisting, os::Flags::None},
       {os::Access::Read, os::Disposition::OpenExisting, os::Flags::SequentialScan},
-      {os::Access::Write, os::Disposition::CreateAlways, os::Flags::None},
+      {os::Access::Write, os::Disposition::CreateAlways, os::Flags::None},  // emptied
+      {os::Access::Write, os::Disposition::CreateAlways, os::Flags::None},  // created
   };
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    if (i == 3) stdfs::remove(at("plain"));
     const os::Handle handle =
         os::open(at("plain"), c.access, os::Share::ReadWrite, c.disposition, c.flags);
-    ASSERT_NE(handle, os::kNoHandle);
+    ASSERT_NE(handle, os::kNoHandle) << i;
     const int flags = ::fcntl(static_cast<int>(handle), F_GETFL);
     ASSERT_GE(flags, 0) << std::strerror(errno);
-    EXPECT_EQ(flags & O_NONBLOCK, 0) << static_cast<int>(c.flags);
-    EXPECT_EQ(flags & O_ACCMODE, c.access == os::Access::Read ? O_RDONLY : O_WRONLY);
+    EXPECT_EQ(flags & O_NONBLOCK, O_NONBLOCK) << i;
+    EXPECT_EQ(flags & O_ACCMODE, c.access == os::Access::Read ? O_RDONLY : O_WRONLY) << i;
     EXPECT_TRUE(os::close(handle));
   }
+}
+
+// The open checks that it opened a plain file, and that check's status
+// gives the size the first end test takes; a file the open has just created
+// needs no check and tells no size.
+TEST_F(PosixFileStream, TheOpensCheckTellsTheSize) {
+  writeFile(at("five"), "12345");
+  struct Case {
+    std::string name;
+    os::Access access;
+    os::Disposition disposition;
+    os::Flags flags;
+    std::int64_t size;
+  };
+  const std::vector<Case> cases = {
+      {"five", os::Access::Read, os::Disposition::OpenExisting, os::Flags::None, 5},
+      {"new", os::Access::Write, os::Disposition::CreateAlways, os::Flags::None, -1},
+      {"five", os::Access::Write, os::Disposition::CreateAlways, os::Flags::None, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const os::Handle handle =
+        os::open(at(c.name), c.access, os::Share::ReadWrite, c.disposition, c.flags);
+    ASSERT_NE(handle, os::kNoHandle);
+    EXPECT_EQ(os::sizeSeenAtOpen(), c.size);
+    EXPECT_TRUE(os::close(handle));
+  }
+  EXPECT_EQ(os::open(at("missing"), os::Access::Read, os::Share::ReadWrite,
+                     os::Disposition::OpenExisting, os::Flags::None),
+            os::kNoHandle);
+  EXPECT_EQ(os::sizeSeenAtOpen(), -1);
 }
 
 // The times are set on the name, without opening it: a FIFO is refused

@@ -150,6 +150,19 @@ TEST_F(FileStream, FollowsAFileThatGrowsWhileItIsRead) {
   EXPECT_FALSE(reader.atEnd());
   EXPECT_EQ(reader.read(buffer, sizeof buffer), 2u);
   EXPECT_TRUE(reader.atEnd());
+
+  // Also when it grows between the open and the first end test, for which
+  // the open may already have learned the size.
+  writeFile(at("late"), "ab");
+  File late(at("late"), FileMode::ReadExisting);
+  {
+    File writer(at("late"), FileMode::CreateOrTruncate);
+    EXPECT_EQ(writer.write("abcd"), 4u);
+  }
+  EXPECT_FALSE(late.atEnd());
+  EXPECT_EQ(late.read(buffer, sizeof buffer), 4u);
+  EXPECT_TRUE(late.atEnd());
+  EXPECT_EQ(late.size(), 4);
 }
 
 TEST_F(FileStream, SizesAndPositionsBeyondFourGigabytes) {

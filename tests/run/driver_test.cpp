@@ -102,7 +102,8 @@ TEST_P(ConvertRecordTest, LogsAndWrites) {
   std::filesystem::create_directory("out");
   writeFile("record.dat", c.file);
   ErrorLog log;
-  const RecordResult result = convertRecord("record.dat", {"", "out"}, log);
+  RecordBuffer buffer;
+  const RecordResult result = convertRecord("record.dat", {"", "out"}, log, buffer);
   EXPECT_EQ(log.text, withPath(c.log, "record.dat"));
   EXPECT_EQ(result.outcome, c.outcome);
   EXPECT_EQ(result.warnings, c.warnings);
@@ -153,7 +154,8 @@ TEST_F(DriverTest, TheConvertedFileGetsTheRecordTimes) {
   writeFile("record.dat", "abcd" + kHeader + "0123456789");
   fs::testing::setNanoTimes("record.dat", {1'600'000'000'123'000'000, 1'500'000'000'456'000'000});
   ErrorLog log;
-  convertRecord("record.dat", {"", "out"}, log);
+  RecordBuffer buffer;
+  convertRecord("record.dat", {"", "out"}, log, buffer);
   const fs::testing::NanoTimes times = fs::testing::nanoTimes("out/h_d_f.png");
   EXPECT_EQ(times.lastAccess, 1'600'000'000'123'000'000);
   EXPECT_EQ(times.lastWrite, 1'500'000'000'456'000'000);
@@ -162,13 +164,15 @@ TEST_F(DriverTest, TheConvertedFileGetsTheRecordTimes) {
 TEST_F(DriverTest, AFolderListedAsARecordCannotBeOpened) {
   std::filesystem::create_directory("folder.dat");
   ErrorLog log;
-  EXPECT_EQ(convertRecord("folder.dat", {"", "out"}, log).outcome, RecordOutcome::OpenError);
+  RecordBuffer buffer;
+  EXPECT_EQ(convertRecord("folder.dat", {"", "out"}, log, buffer).outcome, RecordOutcome::OpenError);
   EXPECT_EQ(log.text, "EROOR: [folder.dat] RAK File Open Error\r\n");
 }
 
 TEST_F(DriverTest, AMissingRecordEndsTheRun) {
   ErrorLog log;
-  EXPECT_THROW(convertRecord("missing.dat", {"", "out"}, log), Exception);
+  RecordBuffer buffer;
+  EXPECT_THROW(convertRecord("missing.dat", {"", "out"}, log, buffer), Exception);
 }
 
 // ---- the whole run

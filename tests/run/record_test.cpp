@@ -29,8 +29,64 @@ TEST_F(RecordReadTest, ReadsEveryByteWhateverTheLength) {
     for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
     testing::writeFile("record.dat", bytes);
     fs::File file("record.dat", fs::FileMode::ReadExisting);
-    RecordBytes record = readRecordBytes(file);
-    EXPECT_EQ(asView(record.bytes()), bytes) << "length " << length;
+    RecordBuffer buffer;
+    EXPECT_EQ(asView(readRecordBytes(file, buffer)), bytes) << "length " << length;
+  }
+}
+
+// One buffer serves record after record: a smaller record is read into the
+// storage that a bigger one left, and none of the bigger one's bytes shows.
+TEST_F(RecordReadTest, RecordsAfterABiggerOneAreReadIntoItsStorage) {
+  RecordBuffer buffer;
+  const char* firstStorage = nullptr;
+  for (std::size_t length : {5000u, 1200u, 0u, 4u, 5000u}) {
+    const std::string bytes(length, static_cast<char>('a' + length % 26));
+    testing::writeFile("record.dat", bytes);
+    fs::File file("record.dat", fs::FileMode::ReadExisting);
+    EXPECT_EQ(asView(readRecordBytes(file, buffer)), bytes) << "length " << length;
+    if (firstStorage == nullptr) firstStorage = buffer.storage.get();
+    EXPECT_EQ(buffer.storage.get(), firstStorage) << "length " << length;
+    EXPECT_EQ(buffer.capacity, 6000u);
+  }
+}
+
+// The room made before a record's first block, record after record: grown
+// to a record's size and a block when it needs more, kept otherwise, and a
+// big buffer given back (replaced by one the size of the record at hand)
+// once much smaller records have read 16 times its size in a row.
+TEST(RecordBufferTest, GrowsKeepsAndGivesBackBigStorage) {
+  constexpr std::int64_t kBig = 40 << 20;  // past what is always kept
+  constexpr std::int64_t kSmall = 1 << 20;  // at most a quarter of it
+  const std::size_t bigRoom = kBig + kRecordBlockSize;
+  const std::size_t smallRoom = kSmall + kRecordBlockSize;
+  const std::int64_t smallRecordsToGiveBack =
+      static_cast<std::int64_t>(kRecordBufferGiveBackAfter * bigRoom) / kSmall + 1;
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::int64_t, std::int64_t>> sizes;  // size, how many records
+    std::size_t capacity;  // after them
+  };
+  const std::vector<Case> cases = {
+      {"an empty record needs a block", {{0, 1}}, kRecordBlockSize},
+      {"grown for a bigger record", {{100, 1}, {5000, 1}}, 6000},
+      {"kept for a smaller one", {{5000, 1}, {100, 1}}, 6000},
+      {"storage up to 8 MiB kept whatever follows",
+       {{static_cast<std::int64_t>(kRecordBufferAlwaysKept - kRecordBlockSize), 1}, {kSmall / 4, 1000}},
+       kRecordBufferAlwaysKept},
+      {"big storage kept for the stretch before", {{kBig, 1}, {kSmall, smallRecordsToGiveBack - 1}},
+       bigRoom},
+      {"big storage given back after it", {{kBig, 1}, {kSmall, smallRecordsToGiveBack}}, smallRoom},
+      {"a record of more than a quarter begins the stretch anew",
+       {{kBig, 1}, {kSmall, smallRecordsToGiveBack - 1}, {kBig / 2, 1}, {kSmall, 2}}, bigRoom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordBuffer buffer;
+    for (const auto& [size, count] : c.sizes) {
+      for (std::int64_t record = 0; record < count; ++record) prepareForRecord(buffer, size);
+    }
+    EXPECT_EQ(buffer.capacity, c.capacity);
+    EXPECT_NE(buffer.storage, nullptr);
   }
 }
 

@@ -68,8 +68,9 @@ std::string missingKeysOf(std::string_view recordLog) {
 std::string readKeepingAccessTime(std::string_view name) {
   try {
     fs::File file(name, fs::FileMode::ReadKeepingAccessTime);
-    run::RecordBytes bytes = run::readRecordBytes(file);
-    if (!file.readFailed()) return std::string(bytes.storage.get(), bytes.length);
+    run::RecordBuffer buffer;
+    const std::span<char> bytes = run::readRecordBytes(file, buffer);
+    if (!file.readFailed()) return std::string(bytes.data(), bytes.size());
   } catch (const Exception&) {
   }
   return fs::readWholeFile(name);
@@ -95,8 +96,9 @@ PlanRow planRecord(std::size_t line, const std::string& path, Plan& plan,
   row.line = line;
   row.recordPath = path;
   run::ErrorLog recordLog;
+  run::RecordBuffer buffer;
   run::ExaminedRecord record =
-      run::readAndExamineRecord(path, recordLog, fs::FileMode::ReadKeepingAccessTime);
+      run::readAndExamineRecord(path, recordLog, buffer, fs::FileMode::ReadKeepingAccessTime);
   row.outcome = record.result.outcome;
   row.times = record.times;
   row.missingKeys = missingKeysOf(recordLog.text);
