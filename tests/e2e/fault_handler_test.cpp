@@ -18,6 +18,22 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& faultCase, std::ostream* out) { *out << faultCase.name; }
 
+// The report line the fault handler gives for each fault: the same name for
+// the same kind on every platform.
+std::string faultReportText(Fault fault) {
+  switch (fault) {
+    case Fault::Access: break;
+    case Fault::Stack: return "rak::FaultError: Stack Overflow";
+    case Fault::Illegal: return "rak::FaultError: Illegal Instruction";
+    case Fault::Divide: return "rak::FaultError: Integer Divide by Zero";
+    case Fault::DivideOverflow:
+      if (reportsQuotientOverflowAsDivision()) return "rak::FaultError: Integer Divide by Zero";
+      return "rak::FaultError: Integer Overflow";
+    case Fault::OverflowCode: return "rak::FaultError: Integer Overflow";
+  }
+  return "rak::FaultError: Access Violation";
+}
+
 class FaultHandler : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {

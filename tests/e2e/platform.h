@@ -107,12 +107,16 @@ std::size_t deepNestingLevels();
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();
 std::string invalidArgumentText();
-// The faults that the test-only program rakfault makes on purpose, and the
-// report line the fault handler gives for each here. OverflowCode is no
-// processor fault but the system's own signal of an integer overflow, raised
-// by hand: Wine never raises it for a real fault (faultReportText).
+// The faults that the test-only program rakfault makes on purpose. OverflowCode
+// is no processor fault but the system's own signal of an integer overflow,
+// raised by hand: Wine never raises it for a real fault.
 enum class Fault { Access, Stack, Illegal, Divide, DivideOverflow, OverflowCode };
-std::string faultReportText(Fault fault);
+// Whether the system reports a quotient that does not fit (INT_MIN / -1) as a
+// division by zero. Linux on x86 gives both one signal code, and the handler
+// there reads the divisor to tell them apart; Windows raises a code of its
+// own for each, but Wine, which gets both from Linux as one, raises the
+// division by zero for both.
+bool reportsQuotientOverflowAsDivision();
 
 // The system's text for the code a name holding NUL is refused with.
 std::string invalidNameText();

@@ -271,20 +271,7 @@ std::optional<std::string> fullDevicePath() {
   return std::nullopt;
 }
 
-// By signal: SIGSEGV for an invalid access and a stack overflow (told apart
-// by the address), SIGILL, and SIGFPE told apart by its code and, for the
-// one code Linux on x86 gives both divisions, by the divisor.
-std::string faultReportText(Fault fault) {
-  switch (fault) {
-    case Fault::Access: break;
-    case Fault::Stack: return "rak::FaultError: Stack Overflow";
-    case Fault::Illegal: return "rak::FaultError: Illegal Instruction";
-    case Fault::Divide: return "rak::FaultError: Integer Divide by Zero";
-    case Fault::DivideOverflow:
-    case Fault::OverflowCode: return "rak::FaultError: Integer Overflow";
-  }
-  return "rak::FaultError: Access Violation";
-}
+bool reportsQuotientOverflowAsDivision() { return false; }
 
 std::string noSuchEntryText() { return std::strerror(ENOENT); }
 std::string invalidArgumentText() { return std::strerror(EINVAL); }

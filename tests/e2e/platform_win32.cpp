@@ -189,22 +189,7 @@ bool runsUnderWine() {
   return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// By exception code. Windows tells a quotient that does not fit from a
-// division by zero; Wine, which gets both from Linux as one signal code,
-// raises the division by zero for both.
-std::string faultReportText(Fault fault) {
-  switch (fault) {
-    case Fault::Access: break;
-    case Fault::Stack: return "rak::FaultError: Stack Overflow";
-    case Fault::Illegal: return "rak::FaultError: Illegal Instruction";
-    case Fault::Divide: return "rak::FaultError: Integer Divide by Zero";
-    case Fault::DivideOverflow:
-      if (runsUnderWine()) return "rak::FaultError: Integer Divide by Zero";
-      return "rak::FaultError: Integer Overflow";
-    case Fault::OverflowCode: return "rak::FaultError: Integer Overflow";
-  }
-  return "rak::FaultError: Access Violation";
-}
+bool reportsQuotientOverflowAsDivision() { return runsUnderWine(); }
 
 std::string noSuchEntryText() { return systemText(ERROR_FILE_NOT_FOUND); }
 std::string invalidArgumentText() { return systemText(ERROR_INVALID_PARAMETER); }
