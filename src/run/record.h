@@ -40,9 +40,9 @@ struct RecordBuffer {
   std::uint64_t bytesOfSmallRecords = 0;
 };
 
-// A buffer up to this size is kept whatever records follow: what it holds
-// idle is no more than a run of many records takes anyway for its list of
-// record paths, too little to be worth faulting in again.
+// A buffer up to this size is kept whatever records follow: faulting it in
+// again would cost at most 2,048 page faults, and what it holds idle stays
+// within the memory a run may take beyond its largest record anyway.
 inline constexpr std::size_t kRecordBufferAlwaysKept = std::size_t{8} << 20;
 
 // A bigger buffer is given back once the records that follow it, each
