@@ -167,8 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file(reinterpret_cast<const char*>(data), size);
   std::string buffer = file;
   rak::run::ErrorLog log;
+  // Kept from input to input, as a run keeps them from record to record.
+  static rak::run::RunPatterns patterns = rak::run::compileRunPatterns();
   const rak::run::RecordExamination examined =
-      rak::run::examineRecord(kPath, {buffer.data(), buffer.size()}, log);
+      rak::run::examineRecord(kPath, {buffer.data(), buffer.size()}, log, patterns);
 
   checkLogLines(log.text);
   const std::string_view name = examined.outputName;

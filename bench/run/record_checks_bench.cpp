@@ -88,14 +88,15 @@ void setBytes(benchmark::State& state, std::size_t bytes) {
 void BM_RecordChecks(benchmark::State& state) {
   std::string text = recordText(state.range(0) != 0);
   const std::string head = text.substr(0, 1024);
+  rak::run::RunPatterns patterns = rak::run::compileRunPatterns();  // as a run keeps them
   for (auto _ : state) {
     // Header removal moves the header bytes in place; put them back.
     std::memcpy(text.data(), head.data(), head.size());
     const std::string_view view(text);
     rak::run::RecordKeys keys = rak::run::findRecordKeys(view);
     benchmark::DoNotOptimize(keys);
-    const std::span<char> body = rak::run::removeHeaderLines(std::span<char>(text));
-    benchmark::DoNotOptimize(rak::run::bodyLooksLikeHtml({body.data(), body.size()}));
+    const std::span<char> body = rak::run::removeHeaderLines(std::span<char>(text), patterns);
+    benchmark::DoNotOptimize(rak::run::bodyLooksLikeHtml({body.data(), body.size()}, patterns));
   }
   setBytes(state, text.size());
 }

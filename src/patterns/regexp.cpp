@@ -296,6 +296,10 @@ std::vector<std::string_view> splitOnPattern(std::string_view text, std::string_
 std::int64_t findPattern(std::string_view text, std::string_view pattern,
                          std::string_view attributes) {
   RegExp re(pattern, attributes);
+  return findPattern(re, text);
+}
+
+std::int64_t findPattern(RegExp& re, std::string_view text) {
   if (!re.search(text, 0)) return -1;
   return static_cast<std::int64_t>(re.matches()[0].rm_so);
 }
@@ -303,6 +307,10 @@ std::int64_t findPattern(std::string_view text, std::string_view pattern,
 std::string replacePattern(std::string_view text, std::string_view pattern,
                            std::string_view replacement, std::string_view attributes) {
   RegExp re(pattern, attributes);
+  return replacePattern(re, text, replacement);
+}
+
+std::string replacePattern(RegExp& re, std::string_view text, std::string_view replacement) {
   std::string result;
   BuildResult sink{result};
   if (!replaceMatches(re, text, replacement, sink)) return std::string(text);

@@ -30,7 +30,8 @@ struct regmatch_t {
 struct Program;  // the compiled form, private to the engine
 enum class Strategy : int;  // patterns/strategies.h
 
-// A pattern object serves one use and is dropped after it. Its compiled
+// A pattern object serves one use, or one caller's searches one after
+// another (each search replaces what the last one found). Its compiled
 // program is made once for each pattern and attributes and shared by every
 // pattern object made from them; what a search finds is the object's own.
 class RegExp {
@@ -96,11 +97,16 @@ std::vector<std::string_view> splitOnPattern(std::string_view text, std::string_
 // Start of the first match, or -1.
 std::int64_t findPattern(std::string_view text, std::string_view pattern,
                          std::string_view attributes = {});
+// The same with a pattern object the caller keeps, so that a pattern
+// searched with again and again is looked up once.
+std::int64_t findPattern(RegExp& re, std::string_view text);
 
 // `text` with the first match (every match with "g") replaced by the expansion
 // of `replacement` ($&, $`, $', $1..$99).
 std::string replacePattern(std::string_view text, std::string_view pattern,
                            std::string_view replacement, std::string_view attributes = {});
+// The same with a pattern object the caller keeps.
+std::string replacePattern(RegExp& re, std::string_view text, std::string_view replacement);
 
 // The length of replacePattern's result, counted without building it, for
 // callers that must bound what they build (a "$`" per match grows as the

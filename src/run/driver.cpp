@@ -40,7 +40,7 @@ void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& con
 }
 
 ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
-                                    fs::FileMode mode) {
+                                    RunPatterns& patterns, fs::FileMode mode) {
   ExaminedRecord record;
   record.times = fs::readFileTimes(path);
 
@@ -59,7 +59,7 @@ ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, Record
     record.result.outcome = RecordOutcome::ReadError;
     return record;
   }
-  record.examination = examineRecord(path, record.bytes, log);
+  record.examination = examineRecord(path, record.bytes, log, patterns);
   record.result.warnings = record.examination.warnings;
   record.result.outcome = record.examination.outcome;
   return record;
@@ -70,8 +70,8 @@ std::string convertedFilePath(const RunSettings& settings, std::string_view outp
 }
 
 RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
-                           RecordBuffer& buffer) {
-  ExaminedRecord record = readAndExamineRecord(path, log, buffer);
+                           RecordBuffer& buffer, RunPatterns& patterns) {
+  ExaminedRecord record = readAndExamineRecord(path, log, buffer, patterns);
   if (record.result.outcome != RecordOutcome::Converted) return record.result;
   const std::span<char> body = record.examination.body;
   record.result.outcome =
@@ -117,6 +117,7 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
   progress.recordsListed = targets.recordCount;
   ErrorLog log;
   RecordBuffer buffer;  // every record is read into it in turn
+  RunPatterns patterns = compileRunPatterns();  // and searched with these
   std::size_t position = 0;
   while (const std::optional<std::string_view> line = nextTargetLine(targets.text, position)) {
     stopIfInterrupted();
@@ -124,7 +125,7 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
     // otherwise hold every long path at once.
     const std::string path = fs::joinPath(settings.recordBase, *line);
     showRecordStarting(progress, path);
-    countRecord(progress, convertRecord(path, settings, log, buffer));
+    countRecord(progress, convertRecord(path, settings, log, buffer, patterns));
   }
   stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);

@@ -39,11 +39,13 @@ struct ExaminedRecord {
 };
 
 // Reads the times of the record at `path`, opens it in `mode`, reads it into
-// `buffer` and examines it, logging what the run logs for it; every failure
+// `buffer` and examines it with the run's `patterns`, logging what the run
+// logs for it; every failure
 // the run does not catch passes out of it. What rakconv does with a record
 // up to the writing of its converted file, and what a tool predicting the
 // run does.
 ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
+                                    RunPatterns& patterns,
                                     fs::FileMode mode = fs::FileMode::ReadExisting);
 
 // The converted file of a record named `outputName`.
@@ -51,9 +53,10 @@ std::string convertedFilePath(const RunSettings& settings, std::string_view outp
 
 // Converts the record at `path` into the output folder, or logs why not;
 // tells how it ended, for the counts shown on a terminal. The record is read
-// into `buffer`, the run's one record buffer.
+// into `buffer`, the run's one record buffer, and searched with the run's
+// `patterns`.
 RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
-                           RecordBuffer& buffer);
+                           RecordBuffer& buffer, RunPatterns& patterns);
 
 // "errorlog.txt" in the output folder.
 std::string errorLogPath(const RunSettings& settings);

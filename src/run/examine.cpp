@@ -9,8 +9,8 @@
 
 namespace rak::run {
 
-RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes,
-                                ErrorLog& log) {
+RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
+                                RunPatterns& patterns) {
   RecordExamination result;
   const std::optional<std::span<char>> recordBytes = recordText(fileBytes);
   if (!recordBytes) {
@@ -32,10 +32,10 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
 
   // Named while the header values still stand in the text: removing the
   // header lines moves the bytes they view.
-  std::string name = outputName(header.url, header.referer);
+  std::string name = outputName(header.url, header.referer, patterns);
 
-  const std::span<char> body = removeHeaderLines(text);
-  if (bodyLooksLikeHtml({body.data(), body.size()})) {
+  const std::span<char> body = removeHeaderLines(text, patterns);
+  if (bodyLooksLikeHtml({body.data(), body.size()}, patterns)) {
     logRecordHoldsHtml(log, path);
     result.outcome = RecordOutcome::Html;
     return result;

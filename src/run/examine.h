@@ -9,6 +9,7 @@
 
 #include "run/error_log.h"
 #include "run/outcome.h"
+#include "run/run_patterns.h"
 
 namespace rak::run {
 
@@ -25,9 +26,10 @@ struct RecordExamination {
 
 // Checks a record file's bytes (prefix included) in the run's order: length,
 // status, header values and their warnings, header removal, the HTML test and
-// the output name. Every line the checks produce is appended to `log`, under
-// `path`. The header lines are removed in place, so `fileBytes` is changed.
-RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes,
-                                ErrorLog& log);
+// the output name, searching with the run's `patterns`. Every line the
+// checks produce is appended to `log`, under `path`. The header lines are
+// removed in place, so `fileBytes` is changed.
+RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
+                                RunPatterns& patterns);
 
 }  // namespace rak::run

@@ -7,13 +7,10 @@
 #include "common/interrupt.h"
 #include "fs/file.h"
 #include "fs/folders.h"
-#include "patterns/regexp.h"
 
 namespace rak::run {
 
 namespace {
-
-using patterns::replacePattern;
 
 // The piece `fromEnd` places before the end (1: the last one) of `text` cut
 // at every "/", as splitOnPattern(text, "/") gives it (empty pieces count);
@@ -32,17 +29,17 @@ std::string_view pieceFromEnd(std::string_view text, std::size_t fromEnd) {
 
 }  // namespace
 
-std::string outputFilePart(std::string_view url) {
-  // A class of ten bytes: / : * ? " > < | , ; (the slash escaped).
-  return replacePattern(pieceFromEnd(url, 1), "[\\/:*?\"><|,;]", "", "g");
+std::string outputFilePart(std::string_view url, RunPatterns& runPatterns) {
+  return patterns::replacePattern(runPatterns.fileNameBytes, pieceFromEnd(url, 1), "");
 }
 
-std::string outputName(std::string_view url, std::string_view referer) {
+std::string outputName(std::string_view url, std::string_view referer,
+                       RunPatterns& runPatterns) {
   std::string name;
   name.append(pieceFromEnd(referer, 3)).append("_");
   name.append(pieceFromEnd(referer, 2)).append("_");
-  name.append(outputFilePart(url));
-  return replacePattern(name, "[\\\\:]", "_", "g");
+  name.append(outputFilePart(url, runPatterns));
+  return patterns::replacePattern(runPatterns.nameSeparators, name, "_");
 }
 
 std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode) {

@@ -15,12 +15,6 @@ namespace {
 constexpr std::array<std::string_view, 4> kHeaderKeys = {"ContentType", "LastModified", "URL",
                                                          "Referer"};
 
-// The well-formed line of each key, in the order of the keys: spelled out,
-// so that no record builds them again.
-constexpr std::array<std::string_view, 4> kHeaderLinePatterns = {
-    "ContentType=([^\r\n]+)\r\n", "LastModified=([^\r\n]+)\r\n", "URL=([^\r\n]+)\r\n",
-    "Referer=([^\r\n]+)\r\n"};
-
 std::string_view asView(std::span<const char> bytes) { return {bytes.data(), bytes.size()}; }
 
 // The room a record of `sizeSeen` bytes needs: its bytes and one block more,
@@ -107,6 +101,10 @@ std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path,
 
 std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern) {
   patterns::RegExp expression(pattern);
+  return removeFirstMatch(text, expression);
+}
+
+std::span<char> removeFirstMatch(std::span<char> text, patterns::RegExp& expression) {
   if (!expression.search(asView(text), 0)) return text;
   const patterns::regmatch_t match = expression.matches()[0];
   const auto start = static_cast<std::size_t>(match.rm_so);
@@ -115,13 +113,13 @@ std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern)
   return text.subspan(length);
 }
 
-std::span<char> removeHeaderLines(std::span<char> text) {
-  for (std::string_view line : kHeaderLinePatterns) text = removeFirstMatch(text, line);
+std::span<char> removeHeaderLines(std::span<char> text, RunPatterns& runPatterns) {
+  for (patterns::RegExp& line : runPatterns.headerLines) text = removeFirstMatch(text, line);
   return text;
 }
 
-bool bodyLooksLikeHtml(std::string_view body) {
-  return patterns::findPattern(body.substr(0, kHtmlTestLength), "html", "i") >= 0;
+bool bodyLooksLikeHtml(std::string_view body, RunPatterns& runPatterns) {
+  return patterns::findPattern(runPatterns.html, body.substr(0, kHtmlTestLength)) >= 0;
 }
 
 }  // namespace rak::run

@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "fs/file.h"
+#include "patterns/regexp.h"
 #include "run/error_log.h"
+#include "run/run_patterns.h"
 
 namespace rak::run {
 
@@ -38,9 +40,9 @@ struct RecordBuffer {
   std::uint64_t bytesOfSmallRecords = 0;
 };
 
-// A buffer up to this size is kept whatever records follow: what it holds
-// idle is no more than a run of many records takes anyway for its list of
-// record paths, too little to be worth faulting in again.
+// A buffer up to this size is kept whatever records follow: faulting it in
+// again would cost at most 2,048 page faults, and what it holds idle stays
+// within the memory a run may take beyond its largest record anyway.
 inline constexpr std::size_t kRecordBufferAlwaysKept = std::size_t{8} << 20;
 
 // A bigger buffer is given back once the records that follow it, each
@@ -92,14 +94,15 @@ std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path, const R
 // forward over it, so the text now starts later in the same buffer and the
 // long body behind a header line is never copied.
 std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern);
+std::span<char> removeFirstMatch(std::span<char> text, patterns::RegExp& expression);
 
 // The body: the text without the first well-formed line ("key=", at least one
 // byte, CR LF) of each of the four keys, removed in the order of the keys.
-std::span<char> removeHeaderLines(std::span<char> text);
+std::span<char> removeHeaderLines(std::span<char> text, RunPatterns& patterns);
 
 // True when "html", in any letter case, lies whole within the first 10 bytes
 // of the body, so starts at one of its first seven (within the whole body when
 // it is shorter): "<!DOCTYPE html" passes, its "html" ends at byte 14.
-bool bodyLooksLikeHtml(std::string_view body);
+bool bodyLooksLikeHtml(std::string_view body, RunPatterns& patterns);
 
 }  // namespace rak::run

@@ -4,6 +4,7 @@
 
 #include "fs/path.h"
 #include "fs/whole_file.h"
+#include "patterns/literal_set.h"
 #include "patterns/regexp.h"
 
 namespace rak::run {
@@ -38,6 +39,8 @@ namespace {
 // The bytes that end a line; a run of them, in any mix, is one separator.
 constexpr std::string_view kLineBreaks = "\r\n";
 
+bool isLineBreak(char byte) { return byte == '\r' || byte == '\n'; }
+
 }  // namespace
 
 TargetList makeTargetList(std::string_view text) {
@@ -47,12 +50,16 @@ TargetList makeTargetList(std::string_view text) {
 }
 
 std::optional<std::string_view> nextTargetLine(std::string_view text, std::size_t& position) {
-  const std::size_t start = text.find_first_not_of(kLineBreaks, position);
-  if (start == std::string_view::npos) {
+  std::size_t start = std::min(position, text.size());
+  while (start < text.size() && isLineBreak(text[start])) ++start;
+  if (start == text.size()) {
     position = text.size();
     return std::nullopt;
   }
-  const std::size_t end = std::min(text.find_first_of(kLineBreaks, start), text.size());
+  // The line's end by the engine's vector byte search: a set of bytes given
+  // to find_first_of is looked for one text byte at a time, which on a list
+  // of 50,000 records cost more than the rest of the list's handling.
+  const std::size_t end = patterns::findAnyByte(text, start, kLineBreaks);
   position = end;
   return text.substr(start, end - start);
 }

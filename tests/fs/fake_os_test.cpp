@@ -286,7 +286,8 @@ TEST_F(FakeOsTest, ConvertingARecordWithOneFailingCall) {
     failAll({c.failing});
     run::ErrorLog log;
     run::RecordBuffer buffer;
-    EXPECT_EQ(failureOf([&] { run::convertRecord("r.dat", {"", ".\\out"}, log, buffer); }),
+    run::RunPatterns patterns = run::compileRunPatterns();
+    EXPECT_EQ(failureOf([&] { run::convertRecord("r.dat", {"", ".\\out"}, log, buffer, patterns); }),
               c.raised);
     EXPECT_EQ(log.text, c.log);
     EXPECT_EQ(fake::fileBytes(outputPath), c.output);

@@ -103,7 +103,8 @@ TEST_P(ConvertRecordTest, LogsAndWrites) {
   writeFile("record.dat", c.file);
   ErrorLog log;
   RecordBuffer buffer;
-  const RecordResult result = convertRecord("record.dat", {"", "out"}, log, buffer);
+  RunPatterns patterns = compileRunPatterns();
+  const RecordResult result = convertRecord("record.dat", {"", "out"}, log, buffer, patterns);
   EXPECT_EQ(log.text, withPath(c.log, "record.dat"));
   EXPECT_EQ(result.outcome, c.outcome);
   EXPECT_EQ(result.warnings, c.warnings);
@@ -155,7 +156,8 @@ TEST_F(DriverTest, TheConvertedFileGetsTheRecordTimes) {
   fs::testing::setNanoTimes("record.dat", {1'600'000'000'123'000'000, 1'500'000'000'456'000'000});
   ErrorLog log;
   RecordBuffer buffer;
-  convertRecord("record.dat", {"", "out"}, log, buffer);
+  RunPatterns patterns = compileRunPatterns();
+  convertRecord("record.dat", {"", "out"}, log, buffer, patterns);
   const fs::testing::NanoTimes times = fs::testing::nanoTimes("out/h_d_f.png");
   EXPECT_EQ(times.lastAccess, 1'600'000'000'123'000'000);
   EXPECT_EQ(times.lastWrite, 1'500'000'000'456'000'000);
@@ -165,14 +167,16 @@ TEST_F(DriverTest, AFolderListedAsARecordCannotBeOpened) {
   std::filesystem::create_directory("folder.dat");
   ErrorLog log;
   RecordBuffer buffer;
-  EXPECT_EQ(convertRecord("folder.dat", {"", "out"}, log, buffer).outcome, RecordOutcome::OpenError);
+  RunPatterns patterns = compileRunPatterns();
+  EXPECT_EQ(convertRecord("folder.dat", {"", "out"}, log, buffer, patterns).outcome, RecordOutcome::OpenError);
   EXPECT_EQ(log.text, "EROOR: [folder.dat] RAK File Open Error\r\n");
 }
 
 TEST_F(DriverTest, AMissingRecordEndsTheRun) {
   ErrorLog log;
   RecordBuffer buffer;
-  EXPECT_THROW(convertRecord("missing.dat", {"", "out"}, log, buffer), Exception);
+  RunPatterns patterns = compileRunPatterns();
+  EXPECT_THROW(convertRecord("missing.dat", {"", "out"}, log, buffer, patterns), Exception);
 }
 
 // ---- the whole run

@@ -48,10 +48,13 @@ TEST(ExamineRecordTest, ChecksInTheRunsOrder) {
        "WARNING: [p] RAK Contains No Referer\r\n",
        "__", ""},
   };
+  // One set of patterns for every case, as a run keeps them for every record.
+  RunPatterns patterns = compileRunPatterns();
   for (const ExamineCase& c : cases) {
     std::string buffer = c.file;
     ErrorLog log;
-    const RecordExamination examined = examineRecord("p", {buffer.data(), buffer.size()}, log);
+    const RecordExamination examined =
+        examineRecord("p", {buffer.data(), buffer.size()}, log, patterns);
     EXPECT_EQ(examined.outcome, c.outcome) << c.file;
     EXPECT_EQ(examined.warnings, c.warnings) << c.file;
     EXPECT_EQ(log.text, c.log) << c.file;
@@ -65,7 +68,9 @@ TEST(ExamineRecordTest, ChecksInTheRunsOrder) {
 TEST(ExamineRecordTest, TheBodyLiesInTheRecordsBuffer) {
   std::string buffer = "\0\0\0\0"s + kHeader + "body";
   ErrorLog log;
-  const RecordExamination examined = examineRecord("p", {buffer.data(), buffer.size()}, log);
+  RunPatterns patterns = compileRunPatterns();
+  const RecordExamination examined =
+      examineRecord("p", {buffer.data(), buffer.size()}, log, patterns);
   EXPECT_EQ(examined.body.data() + examined.body.size(), buffer.data() + buffer.size());
 }
 

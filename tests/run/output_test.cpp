@@ -25,7 +25,8 @@ struct NameCase {
 class OutputNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(OutputNameTest, IsOnePlainName) {
-  EXPECT_EQ(outputName(GetParam().url, GetParam().referer), GetParam().name);
+  RunPatterns patterns = compileRunPatterns();
+  EXPECT_EQ(outputName(GetParam().url, GetParam().referer, patterns), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,10 +76,13 @@ TEST(OutputNameProperty, PiecesFoundFromTheEndAreThoseOfTheSplit) {
     for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
     return bytes;
   };
+  // One set of the run's patterns for every round, as a run keeps them for
+  // every record: what one search found never leaks into the next.
+  RunPatterns patterns = compileRunPatterns();
   for (int round = 0; round < 20000; ++round) {
     const std::string url = text();
     const std::string referer = text();
-    ASSERT_EQ(outputName(url, referer), nameFromSplit(url, referer))
+    ASSERT_EQ(outputName(url, referer, patterns), nameFromSplit(url, referer))
         << "url \"" << url << "\" referer \"" << referer << "\"";
   }
 }
@@ -86,8 +90,9 @@ TEST(OutputNameProperty, PiecesFoundFromTheEndAreThoseOfTheSplit) {
 // A value of nothing but slashes: three empty pieces, however long it is.
 TEST(OutputNameProperty, LongRunOfSlashesGivesEmptyPieces) {
   const std::string slashes(10'000'000, '/');
-  EXPECT_EQ(outputName(slashes, slashes), "__");
-  EXPECT_EQ(outputName(slashes + "f.jpg", "a/b" + slashes + "c/d"), "_c_f.jpg");
+  RunPatterns patterns = compileRunPatterns();
+  EXPECT_EQ(outputName(slashes, slashes, patterns), "__");
+  EXPECT_EQ(outputName(slashes + "f.jpg", "a/b" + slashes + "c/d", patterns), "_c_f.jpg");
 }
 
 struct PathCase {
@@ -98,7 +103,8 @@ struct PathCase {
 class OutputPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(OutputPathTest, StaysInTheOutputFolder) {
-  EXPECT_EQ(fs::joinPath(GetParam().outputBase, outputName("u/f.jpg", "s://h:81/d/p")),
+  RunPatterns patterns = compileRunPatterns();
+  EXPECT_EQ(fs::joinPath(GetParam().outputBase, outputName("u/f.jpg", "s://h:81/d/p", patterns)),
             GetParam().path);
 }
 

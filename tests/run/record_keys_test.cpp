@@ -104,6 +104,15 @@ TEST(RecordKeys, AgreeWithThePatternOperationsOnTheEdgeCases) {
       "Referer=a" + std::string(70000, 'b') + "\r\nReferer=",
       "URL=" + std::string(100000, 'v'),
       "\r\n\r\nURL=\x80\xFF",
+      // Dense in "=": the search hands a stretch to the five-key filter,
+      // and takes over again after it.
+      std::string(100, '=') + "URL=a\r\n" + std::string(70000, 'x') + "Referer=r" +
+          std::string(20, '=') + "URL=b",
+      [] {
+        std::string text;
+        for (int k = 0; k < 50; ++k) text += "x=URL=";
+        return text + "STATUS=1" + std::string(66000, 'v') + "URL=c";
+      }(),
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text.substr(0, 80)));

@@ -238,7 +238,8 @@ class HeaderRemovalTest : public ::testing::TestWithParam<RemovalCase> {};
 
 TEST_P(HeaderRemovalTest, LeavesTheBody) {
   std::string buffer = GetParam().text;
-  EXPECT_EQ(asView(removeHeaderLines({buffer.data(), buffer.size()})), GetParam().body);
+  RunPatterns patterns = compileRunPatterns();
+  EXPECT_EQ(asView(removeHeaderLines({buffer.data(), buffer.size()}, patterns)), GetParam().body);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +268,8 @@ struct HtmlCase {
 class HtmlTest : public ::testing::TestWithParam<HtmlCase> {};
 
 TEST_P(HtmlTest, LooksAtTheFirstTenBytes) {
-  EXPECT_EQ(bodyLooksLikeHtml(GetParam().body), GetParam().html) << GetParam().body;
+  RunPatterns patterns = compileRunPatterns();
+  EXPECT_EQ(bodyLooksLikeHtml(GetParam().body, patterns), GetParam().html) << GetParam().body;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -97,8 +97,9 @@ PlanRow planRecord(std::size_t line, const std::string& path, Plan& plan,
   row.recordPath = path;
   run::ErrorLog recordLog;
   run::RecordBuffer buffer;
-  run::ExaminedRecord record =
-      run::readAndExamineRecord(path, recordLog, buffer, fs::FileMode::ReadKeepingAccessTime);
+  run::RunPatterns patterns = run::compileRunPatterns();
+  run::ExaminedRecord record = run::readAndExamineRecord(path, recordLog, buffer, patterns,
+                                                         fs::FileMode::ReadKeepingAccessTime);
   row.outcome = record.result.outcome;
   row.times = record.times;
   row.missingKeys = missingKeysOf(recordLog.text);
