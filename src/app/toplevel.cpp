@@ -53,6 +53,9 @@ int runReportingFailures(const std::function<void()>& run) {
   } catch (const RunInterrupted&) {
     endAsInterrupted();
   } catch (...) {
+    // A failure after an interrupt (a console write given up for it) is the
+    // interrupt's doing: the run ends as interrupted, with nothing new said.
+    if (interruptRequested()) endAsInterrupted();
     std::string text;
     try {
       text = failureText(std::current_exception());

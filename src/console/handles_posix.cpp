@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/interrupt.h"
 #include "console/handles.h"
 
 namespace rak::console {
@@ -23,16 +24,21 @@ bool isCharacterDevice(DeviceHandle device) noexcept {
   return ::fstat(static_cast<int>(device), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
+// A write blocked on a reader that takes nothing (a stalled pipe, a terminal
+// held with Ctrl+S) returns early when an interrupt arrives, the handlers
+// being installed without restarting: then the rest is given up, so that the
+// interrupt ends the run rather than waiting on the reader.
 bool writeAllToDevice(DeviceHandle device, const char* bytes, std::size_t length) noexcept {
   while (length > 0) {
     const ssize_t written = ::write(static_cast<int>(device), bytes, length);
     if (written < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && !interruptRequested()) continue;
       return false;
     }
     if (written == 0) return false;
     bytes += written;
     length -= static_cast<std::size_t>(written);
+    if (length > 0 && interruptRequested()) return false;  // cut short by the interrupt
   }
   return true;
 }
