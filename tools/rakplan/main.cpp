@@ -71,7 +71,10 @@ int runTask(const Options& options) {
       const Verification verification = verifyRun();
       writeOut(differencesTable(verification, options.form));
       writeErr(verifySummary(verification));
-      return verification.differences.empty() ? 0 : 1;
+      // A run that could not reach its first record leaves nothing to check:
+      // that is no proof of a good folder.
+      const bool reachedNoRecord = verification.plan.endReport && !verification.plan.endLine;
+      return verification.differences.empty() && !reachedNoRecord ? 0 : 1;
     }
   }
   return 2;
