@@ -91,13 +91,12 @@ bool accessTimeMoved(const std::string& path, const fs::FileTimes& before) {
 }
 
 PlanRow planRecord(std::size_t line, const std::string& path, Plan& plan,
+                   run::RecordBuffer& buffer, run::RunPatterns& patterns,
                    const RecordVisitor& visit) {
   PlanRow row;
   row.line = line;
   row.recordPath = path;
   run::ErrorLog recordLog;
-  run::RecordBuffer buffer;
-  run::RunPatterns patterns = run::compileRunPatterns();
   run::ExaminedRecord record = run::readAndExamineRecord(path, recordLog, buffer, patterns,
                                                          fs::FileMode::ReadKeepingAccessTime);
   row.outcome = record.result.outcome;
@@ -171,6 +170,9 @@ Plan makePlan(const RecordVisitor& visit) {
     const std::string targetList = readKeepingAccessTime(run::kTargetListFile);
     LineCounter counter{targetList};
     plan.rows.reserve(run::makeTargetList(targetList).recordCount);
+    // As the run does: one buffer and one set of compiled patterns for every record.
+    run::RecordBuffer buffer;
+    run::RunPatterns patterns = run::compileRunPatterns();
     // As the run walks the list: each path joined when its line is reached.
     std::size_t position = 0;
     while (const std::optional<std::string_view> piece = run::nextTargetLine(targetList, position)) {
@@ -178,7 +180,7 @@ Plan makePlan(const RecordVisitor& visit) {
       const std::string path = fs::joinPath(plan.settings.recordBase, *piece);
       plan.endLine = line;
       plan.endPath = path;
-      plan.rows.push_back(planRecord(line, path, plan, visit));
+      plan.rows.push_back(planRecord(line, path, plan, buffer, patterns, visit));
     }
     plan.endLine.reset();
     plan.endPath.clear();

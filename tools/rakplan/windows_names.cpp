@@ -1,9 +1,9 @@
 #include "windows_names.h"
 
 #include <algorithm>
-#include <array>
 
 #include "common/utf8.h"
+#include "fs/device_names.h"
 
 namespace rak::plan {
 
@@ -21,38 +21,9 @@ char upperAscii(char byte) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
 }
 
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return upperAscii(x) == upperAscii(y); });
-}
-
-std::string_view withoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 std::string_view withoutTrailingDotsAndBlanks(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.remove_suffix(1);
   return text;
-}
-
-bool isDeviceName(std::string_view name) {
-  const std::string_view stem = withoutTrailingBlanks(name.substr(0, name.find('.')));
-  static constexpr std::array<std::string_view, 6> kFixed = {"CON", "PRN", "AUX",
-                                                             "NUL", "CONIN$", "CONOUT$"};
-  for (std::string_view device : kFixed) {
-    if (equalIgnoringAsciiCase(stem, device)) return true;
-  }
-  if (stem.size() < 4) return false;
-  const std::string_view family = stem.substr(0, 3);
-  if (!equalIgnoringAsciiCase(family, "COM") && !equalIgnoringAsciiCase(family, "LPT")) {
-    return false;
-  }
-  const std::string_view number = stem.substr(3);
-  if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
-  // The superscript digits one, two and three: U+00B9, U+00B2, U+00B3.
-  return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 bool isRefusedByte(unsigned char byte) {
@@ -120,7 +91,8 @@ std::size_t utf16Length(std::string_view text) { return utf8::utf16Length(text);
 WindowsName examineWindowsName(std::string_view outputPath) {
   const std::string_view name = outputPath.substr(nameStart(outputPath));
   WindowsName result;
-  result.device = isDeviceName(name);
+  // The very test the Win32 back-end refuses a name with.
+  result.device = fs::namesWindowsDevice(outputPath);
   result.refusedBytes = std::any_of(name.begin(), name.end(), [](char byte) {
     return isRefusedByte(static_cast<unsigned char>(byte));
   });
