@@ -72,6 +72,7 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
 // it back either, and the caller can tell by reading the times again.
 void restoreAccessTime(int fd) {
   auto& kept = accessTimesToKeep();
+  if (kept.empty()) return;  // the run's own files: nothing kept
   const auto found = kept.find(fd);
   if (found == kept.end()) return;
   const struct timespec before = found->second;

@@ -184,6 +184,7 @@ void keepAccessTime(HANDLE handle) {
 
 void restoreAccessTime(HANDLE handle) {
   auto& kept = accessTimesToKeep();
+  if (kept.empty()) return;  // the run's own files: nothing kept
   const auto found = kept.find(handle);
   if (found == kept.end()) return;
   FILETIME before = found->second;

@@ -7,8 +7,8 @@
 namespace rak::fs {
 
 // Whether `name` matches `pattern`, where "*" stands for any bytes and "?"
-// for one character (a UTF-8 lead byte and its continuation bytes); every
-// other byte stands for itself.
+// for one character (a valid UTF-8 sequence, or a single byte that begins
+// none); every other byte stands for itself.
 bool matchesWildcards(std::string_view name, std::string_view pattern);
 
 }  // namespace rak::fs

@@ -95,10 +95,7 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings,
   }
   const std::size_t written = file->write(log.text);
   file->close();
-  if (interruptRequested()) {  // the log of an interrupted run is not written
-    removeIncompleteFile(logPath);
-    throw RunInterrupted{};
-  }
+  removeIfInterrupted(logPath);  // the log of an interrupted run is not written
   if (written != log.text.size()) {
     tell(console, "LOG File Write Error: " + logPath + "\r\n\n");
     removeIncompleteFile(logPath);

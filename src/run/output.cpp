@@ -57,6 +57,13 @@ void removeIncompleteFile(std::string_view path) {
   }
 }
 
+void removeIfInterrupted(std::string_view path) {
+  // Checked before a short write is handled: an interrupt cuts writes short.
+  if (!interruptRequested()) return;
+  removeIncompleteFile(path);
+  throw RunInterrupted{};
+}
+
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                                  const fs::FileTimes& recordTimes, ErrorLog& log) {
   stopIfInterrupted();  // nothing is made after an interrupt
@@ -69,10 +76,7 @@ RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
   file->close();
   // Whole or not, a file without the record's times would pass for a
   // good conversion later: an interrupt now takes it away again.
-  if (interruptRequested()) {
-    removeIncompleteFile(path);
-    throw RunInterrupted{};
-  }
+  removeIfInterrupted(path);
   if (written != body.size()) {
     logOutputWriteError(log, path);
     removeIncompleteFile(path);

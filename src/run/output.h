@@ -31,6 +31,9 @@ std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode);
 // Removes a file whose write came up short (a converted file or the log). A
 // failure leaves the short file behind, which its message already tells.
 void removeIncompleteFile(std::string_view path);
+// After an interrupt: removes the file just written and stops the run
+// (RunInterrupted); otherwise does nothing.
+void removeIfInterrupted(std::string_view path);
 
 // Creates (or empties) the file at `path`, writes `body` with one write and
 // gives it the record's last-access and last-write times. A file that cannot
