@@ -156,6 +156,10 @@ TEST(Verify, PassesAfterTheRunAndFindsEachDifference) {
   EXPECT_NE(std::string::npos,
             gone.out.find("2,cache\\\\b.dat,.\\\\out\\\\site.example_dir_b.png,missing,no file\r\n"))
       << gone.out;
+
+  // Without a target list the run reaches no record: nothing was checked.
+  std::filesystem::remove(space.at("target.txt"));
+  EXPECT_EQ(1, space.plan({"--verify"}).status);
 }
 
 TEST(Verify, ReadsNothingThatMovesATime) {
