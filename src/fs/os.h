@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fs/file_times.h"
 
@@ -92,6 +93,26 @@ bool exists(std::string_view name);
 bool createFolder(std::string_view name);
 // Removes a file (never a folder).
 bool removeFile(std::string_view name);
+
+// What a name is, found without following a symbolic link at the name.
+enum class EntryKind {
+  Missing,  // also a name that cannot be looked at; its error is recorded
+  File,     // a plain file
+  Folder,
+  Link,     // a symbolic link; on Windows any reparse point (a link, a junction)
+  Other,    // a FIFO, a device, a socket
+};
+EntryKind entryKind(std::string_view name);
+
+// The names a folder holds, without "." and "..", in the system's order;
+// false when the folder cannot be listed.
+bool listFolder(std::string_view name, std::vector<std::string>& names);
+
+// From now on a folder listed to find names (listFolder, and readTimes of a
+// name with wildcards) keeps its last-access time where the system lets it:
+// for a tool that only looks. Off at the start, so a run lists folders as
+// it always has.
+void keepListedFolderAccessTimes();
 
 // The entry's times in milliseconds since 1970 (kUnknownTime where the system
 // has none); false when the name cannot be found.

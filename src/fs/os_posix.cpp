@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/interrupt.h"
 #include "fs/os.h"
@@ -173,6 +174,27 @@ bool readTimesOfPath(const std::string& path, FileTimes& times) {
   return true;
 }
 
+// Whether listed folders keep their last-access time (keepListedFolderAccessTimes).
+bool keepFolderAccessTimes = false;
+
+// A folder opened for listing, or nullptr with errno set. Kept folders are
+// opened with O_NOATIME, which only the owner (or CAP_FOWNER) may ask for;
+// anyone else lists the folder as usual.
+DIR* openListing(const std::string& path) {
+  if (!keepFolderAccessTimes) return ::opendir(path.c_str());
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  int fd = openDescriptor(path, kFlags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = openDescriptor(path, kFlags);
+  if (fd < 0) return nullptr;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return listing;
+}
+
 // The times of the first entry, in byte order of names, that matches the
 // wildcards in the last part of `path`; false, with ENOENT, when the last
 // part has none or no entry matches.
@@ -182,7 +204,7 @@ bool readTimesOfFirstMatch(const std::string& path, FileTimes& times) {
   const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
   recordError(ENOENT);
   if (pattern.find_first_of("*?") == std::string::npos) return false;
-  DIR* listing = ::opendir(folder.c_str());
+  DIR* listing = openListing(folder);
   if (listing == nullptr) return false;
   std::optional<std::string> first;
   while (const struct dirent* entry = ::readdir(listing)) {
@@ -327,6 +349,38 @@ bool removeFile(std::string_view name) {
   }
   return true;
 }
+
+EntryKind entryKind(std::string_view name) {
+  const std::string path = systemName(name);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    recordErrno();
+    return EntryKind::Missing;
+  }
+  if (S_ISLNK(status.st_mode)) return EntryKind::Link;
+  if (S_ISDIR(status.st_mode)) return EntryKind::Folder;
+  if (S_ISREG(status.st_mode)) return EntryKind::File;
+  return EntryKind::Other;
+}
+
+bool listFolder(std::string_view name, std::vector<std::string>& names) {
+  DIR* listing = openListing(systemName(name));
+  if (listing == nullptr) {
+    recordErrno();
+    return false;
+  }
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.emplace_back(entryName);
+  }
+  const int error = errno;  // readdir's end, or its failure
+  ::closedir(listing);
+  if (error != 0) recordError(error);
+  return error == 0;
+}
+
+void keepListedFolderAccessTimes() { keepFolderAccessTimes = true; }
 
 bool readTimes(std::string_view name, FileTimes& times) {
   const std::string path = systemName(name);

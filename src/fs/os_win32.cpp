@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/interrupt.h"
 #include "common/utf8.h"
@@ -248,6 +249,95 @@ FoundEntry findFirst(std::string_view name) {
   return found;
 }
 
+// Whether listed folders keep their last-access time (keepListedFolderAccessTimes).
+bool keepFolderAccessTimes = false;
+
+// A folder's last-access time held over a search of it: the system's search
+// opens a handle of its own, which SetFileTime on another cannot stop from
+// moving the time, so it is put back afterwards. Needs FILE_WRITE_ATTRIBUTES
+// on the folder; without it (or when not asked to keep folders' times) the
+// hold is empty and the search moves the time as usual.
+struct FolderTimeHold {
+  HANDLE folder = INVALID_HANDLE_VALUE;
+  FILETIME lastAccess{};
+};
+
+FolderTimeHold holdFolderAccessTime(std::string_view folder) {
+  FolderTimeHold hold;
+  if (!keepFolderAccessTimes) return hold;
+  const ErrorCode kept = recordedError;  // the hold's own failure is no one's
+  hold.folder = createFile(folder, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS);
+  if (hold.folder != INVALID_HANDLE_VALUE &&
+      !::GetFileTime(hold.folder, nullptr, &hold.lastAccess, nullptr)) {
+    ::CloseHandle(hold.folder);
+    hold.folder = INVALID_HANDLE_VALUE;
+  }
+  recordedError = kept;
+  return hold;
+}
+
+void putBackFolderAccessTime(const FolderTimeHold& hold) {
+  if (hold.folder == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  if (::GetFileTime(hold.folder, nullptr, &now, nullptr) &&
+      (now.dwLowDateTime != hold.lastAccess.dwLowDateTime ||
+       now.dwHighDateTime != hold.lastAccess.dwHighDateTime)) {
+    ::SetFileTime(hold.folder, nullptr, &hold.lastAccess, nullptr);
+  }
+  ::CloseHandle(hold.folder);
+}
+
+// The folder a search for `name` lists: all of it up to the last separator
+// (or drive colon), "." for a bare name.
+std::string_view searchedFolder(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/:");
+  if (cut == std::string_view::npos) return ".";
+  if (name[cut] == ':') return name.substr(0, cut + 1);
+  return cut == 0 ? name.substr(0, 1) : name.substr(0, cut);
+}
+
+bool hasWildcards(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/:");
+  const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  return last.find_first_of("*?") != std::string_view::npos;
+}
+
+// A name the system gave, as UTF-8; from the ANSI code page through UTF-16.
+std::string utf8Name(const wchar_t* wide) {
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string name(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, name.data(), length, nullptr, nullptr);
+  name.pop_back();  // the terminating zero
+  return name;
+}
+
+std::string utf8Name(const char* ansi) {
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+  if (length <= 1) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), length);
+  return utf8Name(wide.c_str());
+}
+
+// Every entry of a search in the chosen form; false when it finds none.
+template <typename FindData, typename First, typename Next>
+bool listEntries(std::vector<std::string>& names, First first, Next next) {
+  FindData entry;
+  const HANDLE search = first(&entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::string name = utf8Name(entry.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (next(search, &entry));
+  const DWORD error = ::GetLastError();  // the end of the entries, or a failure
+  ::FindClose(search);
+  ::SetLastError(error);
+  return error == ERROR_NO_MORE_FILES;
+}
+
 }  // namespace
 
 void startup() {
@@ -399,12 +489,49 @@ bool removeFile(std::string_view name) {
              [](const char* ansi) { return ::DeleteFileA(ansi); }) != FALSE;
 }
 
+EntryKind entryKind(std::string_view name) {
+  if (refuseDevice(name)) return EntryKind::Other;
+  const DWORD attributes = callWithName(
+      name, INVALID_FILE_ATTRIBUTES, [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
+      [](const char* ansi) { return ::GetFileAttributesA(ansi); });
+  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::Missing;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::Other;
+  return EntryKind::File;
+}
+
+bool listFolder(std::string_view name, std::vector<std::string>& names) {
+  const std::string pattern = std::string(name) + "\\*";
+  const FolderTimeHold hold = holdFolderAccessTime(name);
+  const bool listed = callWithName(
+      pattern, false,
+      [&](const wchar_t* wide) {
+        return listEntries<WIN32_FIND_DATAW>(
+            names, [&](WIN32_FIND_DATAW* entry) { return ::FindFirstFileW(wide, entry); },
+            [](HANDLE search, WIN32_FIND_DATAW* entry) { return ::FindNextFileW(search, entry); });
+      },
+      [&](const char* ansi) {
+        return listEntries<WIN32_FIND_DATAA>(
+            names, [&](WIN32_FIND_DATAA* entry) { return ::FindFirstFileA(ansi, entry); },
+            [](HANDLE search, WIN32_FIND_DATAA* entry) { return ::FindNextFileA(search, entry); });
+      });
+  putBackFolderAccessTime(hold);
+  return listed;
+}
+
+void keepListedFolderAccessTimes() { keepFolderAccessTimes = true; }
+
 bool readTimes(std::string_view name, FileTimes& times) {
+  const FolderTimeHold hold =
+      hasWildcards(name) ? holdFolderAccessTime(searchedFolder(name)) : FolderTimeHold{};
   const FoundEntry found = findFirst(name);
-  if (found.search == INVALID_HANDLE_VALUE) return false;
-  times = {toMillis(found.creation), toMillis(found.lastAccess), toMillis(found.lastWrite)};
-  ::FindClose(found.search);
-  return true;
+  if (found.search != INVALID_HANDLE_VALUE) {
+    times = {toMillis(found.creation), toMillis(found.lastAccess), toMillis(found.lastWrite)};
+    ::FindClose(found.search);
+  }
+  putBackFolderAccessTime(hold);
+  return found.search != INVALID_HANDLE_VALUE;
 }
 
 std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
