@@ -29,6 +29,9 @@ struct ProcessLimits {
   // Runs the process as a user who is not root and owns the working folder:
   // a suite run as root hands the folder to "nobody" and becomes that user.
   bool unprivileged = false;
+  // Runs the process as a user who owns none of its files: a suite run as
+  // root becomes "nobody" and hands nothing over (canRunAsAnotherUser()).
+  bool asAnotherUser = false;
 };
 
 // Where the process's standard output goes.
@@ -83,6 +86,8 @@ bool canMakeSymbolicLinks();
 bool canLimitFileSize();
 // A file-creation mask and a user who is not root for the process.
 bool canRunUnprivilegedWithMask();
+// A user other than the files' owner for the process (the suite runs as root).
+bool canRunAsAnotherUser();
 // Names holding colons or bytes that other platforms refuse.
 bool allowsAnyNameBytes();
 // Whether names such as "nul.txt" or "com1" are devices here (Windows).

@@ -57,11 +57,15 @@ struct DroppedUser {
 // Looked up, and the working folder handed over, before the fork: getpwnam
 // is no call for a forked child.
 std::optional<DroppedUser> prepareUnprivilegedRun(const ProcessRun& run) {
-  if (!run.limits.unprivileged || geteuid() != 0) return std::nullopt;
+  const bool drops = run.limits.unprivileged || run.limits.asAnotherUser;
+  if (!drops || geteuid() != 0) return std::nullopt;
   const passwd* nobody = getpwnam("nobody");
   const DroppedUser dropped{nobody != nullptr ? nobody->pw_uid : 65534,
                             nobody != nullptr ? nobody->pw_gid : 65534};
   namespace fs = std::filesystem;
+  // The case's own folder is made for its owner alone; the user must pass it.
+  fs::permissions(run.workFolder.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+  if (run.limits.asAnotherUser) return dropped;
   const auto handOver = [&](const fs::path& path) {
     if (lchown(path.c_str(), dropped.user, dropped.group) != 0) {
       throw std::runtime_error("cannot hand over " + path.string() + ": " + std::strerror(errno));
@@ -69,8 +73,6 @@ std::optional<DroppedUser> prepareUnprivilegedRun(const ProcessRun& run) {
   };
   handOver(run.workFolder);
   for (const auto& entry : fs::recursive_directory_iterator(run.workFolder)) handOver(entry.path());
-  // The case's own folder is made for its owner alone; the user must pass it.
-  fs::permissions(run.workFolder.parent_path(), fs::perms::others_exec, fs::perm_options::add);
   return dropped;
 }
 
@@ -235,6 +237,7 @@ bool canLimitFileSize() { return true; }
 bool allowsAnyNameBytes() { return true; }
 bool takesDeviceNames() { return false; }
 bool canRunUnprivilegedWithMask() { return true; }
+bool canRunAsAnotherUser() { return geteuid() == 0; }
 
 bool canMakeFifos() { return true; }
 

@@ -181,6 +181,7 @@ bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
 bool takesDeviceNames() { return true; }
 bool canRunUnprivilegedWithMask() { return false; }
+bool canRunAsAnotherUser() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
 // Wine's ntdll exports its version; Windows' does not.

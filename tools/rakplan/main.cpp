@@ -1,19 +1,20 @@
 // rakplan: shows what a rakconv run in this folder will do, before it runs,
 // and checks afterwards that it did it. See rakplan --help.
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "console/handles.h"
+#include "fs/entries.h"
 #include "fs/names.h"
 #include "report.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: rakplan [-C FOLDER] [--csv] [--verify | --log]\n"
+    "usage: rakplan [-C FOLDER] [--csv] [--verify [--unaccounted] | --log]\n"
     "\n"
     "Reads setting.txt, target.txt and every listed record as rakconv would, and\n"
     "writes nothing anywhere, changing no file's times.\n"
@@ -22,6 +23,8 @@ constexpr std::string_view kUsage =
     "               (tab-separated, with a header row), a summary on standard error\n"
     "  --verify     after a run: one row per difference between the output folder\n"
     "               and what the run should have made; exit status 1 if any\n"
+    "  --unaccounted  with --verify, name the output folder's entries that no\n"
+    "               record of the run writes (else only counted)\n"
     "  --log        the errorlog.txt the run would write (nothing if none)\n"
     "  --csv        comma-separated rows, quoted as RFC 4180 says\n"
     "  -C FOLDER    work in FOLDER instead of the current folder\n"
@@ -35,6 +38,7 @@ struct Options {
   Task task = Task::Plan;
   rak::plan::TableForm form = rak::plan::TableForm::TabSeparated;
   std::string folder;
+  bool listUnaccounted = false;
 };
 
 void writeOut(std::string_view text) {
@@ -65,19 +69,38 @@ int runTask(const Options& options) {
     case Task::Log: {
       const Plan plan = makePlan();
       if (!plan.endReport) writeOut(plan.log.text);  // an ended run writes no log
+      writeErr(logSummary(plan));
       return plan.endReport ? 1 : 0;
     }
     case Task::Verify: {
       const Verification verification = verifyRun();
       writeOut(differencesTable(verification, options.form));
-      writeErr(verifySummary(verification));
+      writeErr(verifySummary(verification, options.listUnaccounted));
       // A run that could not reach its first record leaves nothing to check:
       // that is no proof of a good folder.
-      const bool reachedNoRecord = verification.plan.endReport && !verification.plan.endLine;
-      return verification.differences.empty() && !reachedNoRecord ? 0 : 1;
+      return verification.differences.empty() && !reachedNoRecord(verification) ? 0 : 1;
     }
   }
   return 2;
+}
+
+// Enters the folder given with -C; false, after saying why, when it cannot.
+bool enterFolder(const std::string& folder) {
+  namespace files = std::filesystem;
+  std::error_code failure;
+  const files::file_status status = files::status(folder, failure);
+  std::string problem;
+  if (status.type() == files::file_type::not_found) {
+    problem = "there is no such folder";
+  } else if (status.type() != files::file_type::none && !files::is_directory(status)) {
+    problem = "it is not a folder";
+  } else {
+    files::current_path(folder, failure);
+    if (!failure) return true;
+    problem = "it cannot be entered (" + failure.message() + ")";
+  }
+  writeErr("rakplan: cannot work in " + folder + ": " + problem + "\n");
+  return false;
 }
 
 }  // namespace
@@ -93,21 +116,23 @@ int main(int argc, char** argv) {
       options.form = rak::plan::TableForm::CommaSeparated;
     } else if (word == "--verify") {
       options.task = Task::Verify;
+    } else if (word == "--unaccounted") {
+      options.listUnaccounted = true;
     } else if (word == "--log") {
       options.task = Task::Log;
-    } else if (word == "-C" && i + 1 < argc) {
+    } else if (word == "-C") {
+      if (i + 1 == argc || argv[i + 1][0] == '\0') return usageError("-C needs a folder");
       options.folder = argv[++i];
     } else {
       return usageError("unknown option " + std::string(word));
     }
   }
-  try {
-    if (!options.folder.empty()) std::filesystem::current_path(options.folder);
-  } catch (const std::exception& failure) {
-    writeErr("rakplan: cannot work in " + options.folder + ": " +
-                                 failure.what() + "\n");
-    return 2;
+  if (options.listUnaccounted && options.task != Task::Verify) {
+    return usageError("--unaccounted goes with --verify");
   }
+  if (!options.folder.empty() && !enterFolder(options.folder)) return 2;
   rak::fs::startFileServices();
+  // rakplan only looks: the folders it lists keep their last-access times.
+  rak::fs::keepListedFolderAccessTimes();
   return runTask(options);
 }

@@ -1,5 +1,6 @@
 #include "plan.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <optional>
@@ -13,7 +14,7 @@
 #include "fs/folders.h"
 #include "fs/path.h"
 #include "fs/times.h"
-#include "fs/whole_file.h"
+#include "quiet_read.h"
 
 namespace rak::plan {
 
@@ -62,18 +63,11 @@ std::string missingKeysOf(std::string_view recordLog) {
   return keys;
 }
 
-// A small text file of the run's (setting.txt, target.txt) read as the run
-// reads it, but without moving its last-access time. When that way fails,
-// the run's own reading gives the failure rakconv would meet.
-std::string readKeepingAccessTime(std::string_view name) {
-  try {
-    fs::File file(name, fs::FileMode::ReadKeepingAccessTime);
-    run::RecordBuffer buffer;
-    const std::span<char> bytes = run::readRecordBytes(file, buffer);
-    if (!file.readFailed()) return std::string(bytes.data(), bytes.size());
-  } catch (const Exception&) {
-  }
-  return fs::readWholeFile(name);
+// A list file of the run read quietly; a time moved all the same is noted.
+std::string readListFile(std::string_view name, Plan& plan) {
+  QuietText text = readQuietly(name);
+  if (text.accessTimeMoved) plan.movedAccessTimes.emplace_back(name.substr(name.rfind('/') + 1));
+  return std::move(text.bytes);
 }
 
 bool writesFile(const PlanRow& row) {
@@ -97,6 +91,9 @@ PlanRow planRecord(std::size_t line, const std::string& path, Plan& plan,
   row.line = line;
   row.recordPath = path;
   run::ErrorLog recordLog;
+  // A wildcard name is found by listing its folder, which must keep its time.
+  const std::optional<std::string> listed = wildcardFolder(path);
+  const std::optional<std::int64_t> listedBefore = listed ? lastAccessNow(*listed) : std::nullopt;
   run::ExaminedRecord record = run::readAndExamineRecord(path, recordLog, buffer, patterns,
                                                          fs::FileMode::ReadKeepingAccessTime);
   row.outcome = record.result.outcome;
@@ -111,6 +108,11 @@ PlanRow planRecord(std::size_t line, const std::string& path, Plan& plan,
   }
   if (record.result.outcome != run::RecordOutcome::OpenError) {
     row.accessTimeMoved = accessTimeMoved(path, record.times);
+  }
+  if (listedBefore && lastAccessNow(*listed) != listedBefore &&
+      std::find(plan.movedAccessTimes.begin(), plan.movedAccessTimes.end(), *listed) ==
+          plan.movedAccessTimes.end()) {
+    plan.movedAccessTimes.push_back(*listed);
   }
   plan.log.text += recordLog.text;
   return row;
@@ -163,11 +165,11 @@ bool refusedHere(const PlanRow& row) { return kWindowsNamesHere && refused(row.w
 Plan makePlan(const RecordVisitor& visit) {
   Plan plan;
   try {
-    plan.settings = run::parseSettings(readKeepingAccessTime(run::kSettingsFile));
+    plan.settings = run::parseSettings(readListFile(run::kSettingsFile, plan));
     // The existence test the run makes first; it refuses a name that is not
     // UTF-8, which ends the run.
     plan.outputFolderMissing = !fs::pathExists(plan.settings.outputBase);
-    const std::string targetList = readKeepingAccessTime(run::kTargetListFile);
+    const std::string targetList = readListFile(run::kTargetListFile, plan);
     LineCounter counter{targetList};
     plan.rows.reserve(run::makeTargetList(targetList).recordCount);
     // As the run does: one buffer and one set of compiled patterns for every record.

@@ -44,6 +44,10 @@ struct Plan {
   std::optional<std::size_t> endLine;
   std::string endPath;
   run::ErrorLog log;  // what errorlog.txt would hold
+  // Files and folders other than records whose last-access time moved as
+  // they were read or listed, for all that was asked: setting.txt,
+  // target.txt, the folder of a wildcard line. In the order met.
+  std::vector<std::string> movedAccessTimes;
 };
 
 // Called for each converted record, while its body is in memory (the body

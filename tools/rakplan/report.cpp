@@ -19,9 +19,10 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// The end of a run that would end early, as a person reads it.
-std::string endText(const Plan& plan) {
-  std::string text = "rakplan: rakconv would end the run ";
+// The end of a run that would end early, as a person reads it, after
+// `lead` (which says what that means for the task at hand).
+std::string endText(const Plan& plan, std::string_view lead = "") {
+  std::string text = "rakplan: " + std::string(lead) + "rakconv would end the run ";
   if (plan.endLine) {
     text += "at line " + std::to_string(*plan.endLine) + " (" +
             escapedField(plan.endPath, TableForm::TabSeparated) + ")";
@@ -30,6 +31,27 @@ std::string endText(const Plan& plan) {
   }
   text += ", reporting: " + escapedField(*plan.endReport, TableForm::TabSeparated) + "\n";
   return text;
+}
+
+// Why a time moved though rakplan reads without moving times.
+constexpr std::string_view kNotPutBack =
+    ", and it could not be put back: only the owner may read a file or list a folder without "
+    "moving that time";
+
+// Names escaped for a line of prose: "a", "a and b", "a, b and c".
+std::string namesInProse(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += escapedField(names[i], TableForm::TabSeparated);
+  }
+  return text;
+}
+
+// "1 converted file has an older last-access time than its record".
+std::string filesWhoseAccessIs(std::size_t count, std::string_view comparison) {
+  return plural(count, "converted file has ", "converted files have ") + std::string(comparison) +
+         " last-access time than " + (count == 1 ? "its record" : "their records");
 }
 
 }  // namespace
@@ -80,12 +102,22 @@ std::string planSummary(const Plan& plan) {
             " does not exist; rakconv would create it\n";
   }
   if (accessMoved > 0) {
-    text += "rakplan: warning: the system moved the last-access time of " +
-            plural(accessMoved, "record", "records") +
-            " though asked not to, and it could not be put back\n";
+    text += "rakplan: warning: reading moved the last-access time of " +
+            plural(accessMoved, "record", "records") + std::string(kNotPutBack) +
+            ", and rakconv would copy the moved times\n";
+  }
+  if (!plan.movedAccessTimes.empty()) {
+    text += "rakplan: warning: reading or listing moved the last-access time of " +
+            namesInProse(plan.movedAccessTimes) + std::string(kNotPutBack) + "\n";
   }
   if (plan.endReport) text += endText(plan);
   return text;
+}
+
+std::string logSummary(const Plan& plan) {
+  if (plan.endReport) return endText(plan, "no log: ");
+  if (plan.log.text.empty()) return "rakplan: no log: the run would log nothing, and write no errorlog.txt\n";
+  return {};
 }
 
 std::string differencesTable(const Verification& verification, TableForm form) {
@@ -100,15 +132,34 @@ std::string differencesTable(const Verification& verification, TableForm form) {
   return table;
 }
 
-std::string verifySummary(const Verification& verification) {
+std::string verifySummary(const Verification& verification, bool listUnaccounted) {
+  if (reachedNoRecord(verification)) return endText(verification.plan, "nothing to verify: ");
   std::string text = "rakplan: verified " +
                      plural(verification.filesChecked, "converted file", "converted files") +
                      ": " + plural(verification.differences.size(), "difference", "differences") +
                      "\n";
-  if (verification.accessMovedByRun > 0) {
-    text += "rakplan: " + plural(verification.accessMovedByRun, "file carries", "files carry") +
-            " an older last-access time than its record: the run's own read of the record "
-            "moved the record's time after taking it\n";
+  if (verification.accessOlderByRun > 0) {
+    text += "rakplan: " + filesWhoseAccessIs(verification.accessOlderByRun, "an older") +
+            ", as expected: rakconv copies a record's time before reading it, and the read "
+            "moves it\n";
+  }
+  if (verification.accessNewerByRun > 0) {
+    text += "rakplan: " + filesWhoseAccessIs(verification.accessNewerByRun, "a newer") +
+            " (not newer than its last write), as expected: rakconv copies a record's time "
+            "before reading it, and the read moves a time dated ahead back to the time of the "
+            "read\n";
+  }
+  const std::vector<std::string>& unaccounted = verification.unaccounted;
+  if (!unaccounted.empty()) {
+    text += "rakplan: the output folder also holds " +
+            plural(unaccounted.size(), "entry", "entries") +
+            " that no record of this run writes (not counted as differences" +
+            (listUnaccounted ? std::string("):\n") : std::string("; --unaccounted lists them)\n"));
+    if (listUnaccounted) {
+      for (const std::string& path : unaccounted) {
+        text += "rakplan:   " + escapedField(path, TableForm::TabSeparated) + "\n";
+      }
+    }
   }
   if (verification.plan.endReport) text += endText(verification.plan);
   return text;

@@ -24,7 +24,15 @@ void writePlanTable(const Plan& plan, TableForm form, const TableSink& write);
 // end early, where and with which report. Lines ended by LF.
 std::string planSummary(const Plan& plan);
 
+// Why --log printed nothing, when it did not: a run that would end early, or
+// one that logs nothing. Empty when there is a log.
+std::string logSummary(const Plan& plan);
+
 std::string differencesTable(const Verification& verification, TableForm form);
-std::string verifySummary(const Verification& verification);
+// The files checked and the differences, the access times the run's own
+// reads explain, the output folder's other entries (their names when
+// `listUnaccounted`), and the early end; for a run that would end before its
+// first record, that alone.
+std::string verifySummary(const Verification& verification, bool listUnaccounted);
 
 }  // namespace rak::plan

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "common/failure.h"
+#include "fs/entries.h"
 #include "fs/file.h"
+#include "fs/path.h"
 #include "fs/times.h"
+#include "run/driver.h"
 #include "run/record.h"
 #include "table.h"
 
@@ -17,15 +21,20 @@ namespace rak::plan {
 
 namespace {
 
+// Set by the build: whether this platform's names are Windows names.
+constexpr bool kWindowsNamesHere = RAKPLAN_WINDOWS_NAMES;
+
 // What the check of one converted file found, kept until the whole plan
 // tells which record wrote each file last.
 struct FileCheck {
   std::vector<Difference> differences;
-  bool accessMovedByRun = false;
+  AccessTime access = AccessTime::Same;
 };
 
-// What a converted file holds against the body it should hold, read in
-// blocks, so that only the record's body is in memory whole.
+// Where a converted file's contents first differ from the body it should
+// hold, when they do; read in blocks, and never more than the body's size,
+// so that only the record's body is in memory whole and no file, however
+// large it claims to be, is read further.
 struct Comparison {
   std::uint64_t size = 0;  // bytes read
   std::optional<std::uint64_t> firstDifference;
@@ -36,24 +45,22 @@ Comparison compareWithBody(fs::File& file, std::string_view body) {
   constexpr std::size_t kBlock = 64 * 1024;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
   Comparison result;
-  while (!file.atEnd()) {
-    const std::size_t count = file.read(buffer.get(), kBlock);
+  while (result.size < body.size() && !result.firstDifference && !file.atEnd()) {
+    const std::size_t wanted =
+        std::min<std::uint64_t>(kBlock, body.size() - static_cast<std::size_t>(result.size));
+    const std::size_t count = file.read(buffer.get(), wanted);
     if (count == 0) break;
-    if (!result.firstDifference) {
-      const std::string_view block(buffer.get(), count);
-      const std::string_view expected =
-          result.size < body.size() ? body.substr(static_cast<std::size_t>(result.size), count)
-                                    : std::string_view();
-      const auto mismatch =
-          std::mismatch(block.begin(), block.end(), expected.begin(), expected.end());
-      if (mismatch.first != block.end()) {
-        result.firstDifference = result.size + static_cast<std::uint64_t>(mismatch.first - block.begin());
-      }
+    const std::string_view block(buffer.get(), count);
+    const std::string_view expected = body.substr(static_cast<std::size_t>(result.size), count);
+    const auto mismatch = std::mismatch(block.begin(), block.end(), expected.begin());
+    if (mismatch.first != block.end()) {
+      result.firstDifference =
+          result.size + static_cast<std::uint64_t>(mismatch.first - block.begin());
     }
     result.size += count;
   }
   result.readFailed = file.readFailed();
-  // A file that is a prefix of the body differs where it ends.
+  // A file that ended early (it shrank while read) differs where it ends.
   if (!result.firstDifference && result.size < body.size()) result.firstDifference = result.size;
   return result;
 }
@@ -74,13 +81,43 @@ std::string timesDetail(const fs::FileTimes& actual, const fs::FileTimes& expect
   return detail;
 }
 
-// The run copies the record's last-access time as it was before its own
-// read, which may then move the record's (and a later record of the same
-// name rewrites the file without creating it anew, so no time of the
-// converted file tells when that read was). So a converted file's time
-// older than its record's is taken for the run's doing.
-bool movedByRunRead(const fs::FileTimes& output, const fs::FileTimes& record) {
-  return output.lastAccessTime < record.lastAccessTime;
+// Why an entry at a converted file's name is no converted file; empty for
+// a plain file.
+std::string_view notAFileDetail(fs::EntryKind kind) {
+  switch (kind) {
+    case fs::EntryKind::Link: return "a symbolic link";
+    case fs::EntryKind::Folder: return "a folder";
+    case fs::EntryKind::Other: return "not a plain file";
+    case fs::EntryKind::Missing:
+    case fs::EntryKind::File: break;
+  }
+  return {};
+}
+
+// The bytes of the file at `path` against the body; the difference found,
+// if any. The size is looked at first: a file of another size differs at
+// once, and is not read.
+std::optional<std::string> bytesDifference(const std::string& path, std::string_view body) {
+  std::optional<fs::File> file;
+  try {
+    file.emplace(path, fs::FileMode::ReadKeepingAccessTime);
+  } catch (const Exception&) {
+    return "cannot be opened";
+  }
+  const std::int64_t size = file->size();
+  if (size != static_cast<std::int64_t>(body.size())) {
+    return std::to_string(size) + " bytes, expected " + std::to_string(body.size());
+  }
+  const Comparison contents = compareWithBody(*file, body);
+  file->close();
+  if (contents.readFailed) {
+    return "a read failed after " + std::to_string(contents.size) + " bytes";
+  }
+  if (contents.firstDifference) {
+    return std::to_string(size) + " bytes, expected " + std::to_string(body.size()) +
+           "; first difference at byte " + std::to_string(*contents.firstDifference);
+  }
+  return std::nullopt;
 }
 
 FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
@@ -89,29 +126,29 @@ FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
   auto differ = [&](DifferenceKind kind, std::string detail) {
     check.differences.push_back({row.line, row.recordPath, row.outputPath, kind, std::move(detail)});
   };
+  // Never followed: a link is no converted file, whatever it points at.
+  const fs::EntryKind kind = fs::entryKind(row.outputPath);
+  if (kind == fs::EntryKind::Missing) {
+    differ(DifferenceKind::Missing, "no file");
+    return check;
+  }
+  if (kind != fs::EntryKind::File) {
+    differ(DifferenceKind::NotAFile, std::string(notAFileDetail(kind)));
+    return check;
+  }
   fs::FileTimes outputTimes{};
-  std::optional<fs::File> file;
   try {
     // Times first: reading may not move them, but a system might.
     outputTimes = fs::readFileTimes(row.outputPath);
-    file.emplace(row.outputPath, fs::FileMode::ReadKeepingAccessTime);
   } catch (const Exception&) {
     differ(DifferenceKind::Missing, "no file");
     return check;
   }
-  const Comparison contents = compareWithBody(*file, body);
-  file->close();
-  if (contents.readFailed) {
-    differ(DifferenceKind::BytesDiffer,
-           "a read failed after " + std::to_string(contents.size) + " bytes");
-  } else if (contents.firstDifference) {
-    differ(DifferenceKind::BytesDiffer,
-           std::to_string(contents.size) + " bytes, expected " + std::to_string(body.size()) +
-               "; first difference at byte " + std::to_string(*contents.firstDifference));
+  if (std::optional<std::string> detail = bytesDifference(row.outputPath, body)) {
+    differ(DifferenceKind::BytesDiffer, std::move(*detail));
   }
-  const bool accessMatches = outputTimes.lastAccessTime == recordTimes.lastAccessTime;
-  check.accessMovedByRun = !accessMatches && movedByRunRead(outputTimes, recordTimes);
-  const bool accessDiffers = !accessMatches && !check.accessMovedByRun;
+  check.access = judgeAccessTime(outputTimes.lastAccessTime, recordTimes);
+  const bool accessDiffers = check.access == AccessTime::Differs;
   const bool writeDiffers = outputTimes.lastWriteTime != recordTimes.lastWriteTime;
   if (accessDiffers || writeDiffers) {
     differ(DifferenceKind::TimesDiffer,
@@ -120,7 +157,45 @@ FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
   return check;
 }
 
+// One key for names this platform takes for one file.
+std::string fileKey(std::string_view path) {
+  return kWindowsNamesHere ? windowsFileKey(path) : std::string(path);
+}
+
+// The output folder's entries that are neither a file some record of the
+// run writes nor its log, as paths in byte order; none when there is no
+// folder to list.
+std::vector<std::string> unaccountedEntries(const Plan& plan) {
+  const std::string& folder = plan.settings.outputBase;
+  if (folder.empty()) return {};
+  std::vector<std::string> names;
+  try {
+    if (fs::entryKind(folder) != fs::EntryKind::Folder) return {};
+    names = fs::folderEntries(folder);
+  } catch (const Exception&) {
+    return {};
+  }
+  std::set<std::string> accounted{fileKey(run::convertedFilePath(plan.settings, run::kErrorLogName))};
+  for (const PlanRow& row : plan.rows) {
+    if (row.outcome == run::RecordOutcome::Converted) accounted.insert(fileKey(row.outputPath));
+  }
+  std::vector<std::string> unaccounted;
+  for (const std::string& name : names) {
+    std::string path = run::convertedFilePath(plan.settings, name);
+    if (accounted.count(fileKey(path)) == 0) unaccounted.push_back(std::move(path));
+  }
+  std::sort(unaccounted.begin(), unaccounted.end());
+  return unaccounted;
+}
+
 }  // namespace
+
+AccessTime judgeAccessTime(std::int64_t copied, const fs::FileTimes& record) {
+  if (copied == record.lastAccessTime) return AccessTime::Same;
+  if (copied < record.lastAccessTime) return AccessTime::OlderByRunRead;
+  if (copied <= record.lastWriteTime) return AccessTime::NewerByRunRead;
+  return AccessTime::Differs;
+}
 
 Verification verifyRun() {
   Verification result;
@@ -135,17 +210,24 @@ Verification verifyRun() {
     const auto found = checks.find(row.line);
     if (found == checks.end()) continue;
     ++result.filesChecked;
-    if (found->second.accessMovedByRun) ++result.accessMovedByRun;
+    if (found->second.access == AccessTime::OlderByRunRead) ++result.accessOlderByRun;
+    if (found->second.access == AccessTime::NewerByRunRead) ++result.accessNewerByRun;
     for (Difference& difference : found->second.differences) {
       result.differences.push_back(std::move(difference));
     }
   }
+  if (!reachedNoRecord(result)) result.unaccounted = unaccountedEntries(result.plan);
   return result;
+}
+
+bool reachedNoRecord(const Verification& verification) {
+  return verification.plan.endReport && !verification.plan.endLine;
 }
 
 std::string differenceName(DifferenceKind kind) {
   switch (kind) {
     case DifferenceKind::Missing: return "missing";
+    case DifferenceKind::NotAFile: return "not-a-file";
     case DifferenceKind::BytesDiffer: return "bytes-differ";
     case DifferenceKind::TimesDiffer: return "times-differ";
   }

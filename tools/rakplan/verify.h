@@ -1,11 +1,14 @@
-// Checking a run afterwards: every file the plan converts is there, holds
+// Checking a run afterwards: every file the plan converts is there, is a
+// plain file (never a link, however good the file it points at), holds
 // exactly its record's body and carries its record's last-access and
 // last-write times to the millisecond; a file that a later record replaces
 // is checked against that record. Nothing is written, and neither the
-// records nor the converted files get a new last-access time from it.
+// records, the converted files nor the output folder get a new last-access
+// time from it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,7 @@
 
 namespace rak::plan {
 
-enum class DifferenceKind { Missing, BytesDiffer, TimesDiffer };
+enum class DifferenceKind { Missing, NotAFile, BytesDiffer, TimesDiffer };
 
 struct Difference {
   std::size_t line = 0;
@@ -23,21 +26,41 @@ struct Difference {
   std::string detail;
 };
 
+// How a converted file's last-access time stands to its record's now. The
+// run copies the record's time as it was before its own read, and that read
+// may then move the record's time (Linux does under relatime when the time
+// is not newer than the last write, or more than a day old): forward to the
+// time of the read, or, for a record dated ahead of it, backward.
+enum class AccessTime {
+  Same,
+  OlderByRunRead,  // older than the record's: a read moved the record's time forward
+  NewerByRunRead,  // newer, but not newer than the last write: a read moved it back
+  Differs,
+};
+
+// The verdict on a converted file's last-access time `copied` against its
+// record's times now.
+AccessTime judgeAccessTime(std::int64_t copied, const fs::FileTimes& record);
+
 struct Verification {
   Plan plan;
   std::size_t filesChecked = 0;
-  // Converted files whose last-access time is older than their record's,
-  // which the run's own read of the record moved after taking it (Linux
-  // moves it on a read under relatime when it was not newer than the
-  // last-write time, or more than a day old).
-  std::size_t accessMovedByRun = 0;
+  std::size_t accessOlderByRun = 0;  // AccessTime::OlderByRunRead
+  std::size_t accessNewerByRun = 0;  // AccessTime::NewerByRunRead
   std::vector<Difference> differences;
+  // What the output folder holds beside the converted files and the log,
+  // as paths, in byte order: no difference, but worth a look.
+  std::vector<std::string> unaccounted;
 };
 
 // Verifies the run made in the current folder.
 Verification verifyRun();
 
-// "missing", "bytes-differ", "times-differ".
+// Whether the run would end before its first record (no settings, no target
+// list): then nothing was checked, which proves nothing about the folder.
+bool reachedNoRecord(const Verification& verification);
+
+// "missing", "not-a-file", "bytes-differ", "times-differ".
 std::string differenceName(DifferenceKind kind);
 
 }  // namespace rak::plan

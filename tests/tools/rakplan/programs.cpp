@@ -50,13 +50,14 @@ void Workspace::write(const std::string& path, const std::string& bytes, e2e::Na
 
 void Workspace::makeFolder(const std::string& path) { fs::create_directories(at(path)); }
 
-Finished Workspace::run(const std::string& program, std::vector<std::string> arguments) const {
+Finished Workspace::run(const std::string& program, std::vector<std::string> arguments,
+                        e2e::ProcessLimits limits) const {
   e2e::ProcessRun process{.program = program,
                           .arguments = std::move(arguments),
                           .workFolder = work_,
                           .stdoutFile = root_ / "stdout",
                           .stderrFile = root_ / "stderr",
-                          .limits = {.secondsLimit = 300}};
+                          .limits = limits};
   Finished finished;
   finished.status = e2e::runProcess(process);
   finished.out = e2e::readBytes(process.stdoutFile);

@@ -40,11 +40,17 @@ class Workspace {
   void write(const std::string& path, const std::string& bytes);
   void makeFolder(const std::string& path);
 
-  Finished run(const std::string& program, std::vector<std::string> arguments = {}) const;
+  Finished run(const std::string& program, std::vector<std::string> arguments = {},
+               e2e::ProcessLimits limits = {.secondsLimit = kSecondsLimit}) const;
   Finished plan(std::vector<std::string> arguments = {}) const { return run(planner(), arguments); }
+  // rakplan run by a user who owns none of the folder's files.
+  Finished planAsAnotherUser(std::vector<std::string> arguments = {}) const {
+    return run(planner(), arguments, {.secondsLimit = kSecondsLimit, .asAnotherUser = true});
+  }
   Finished convert() const { return run(e2e::programUnderTest()); }
 
  private:
+  static constexpr unsigned kSecondsLimit = 300;
   std::filesystem::path root_;
   std::filesystem::path work_;
 };

@@ -3,11 +3,17 @@
 // difference after a real run.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "programs.h"
+#include "verify.h"
 
 namespace rak::plantest {
 namespace {
@@ -175,6 +181,142 @@ TEST(Verify, ReadsNothingThatMovesATime) {
   space.plan({"--verify"});
   const e2e::MilliTimes after = e2e::readFileTimes(b);
   EXPECT_EQ(set, after);
+}
+
+// What stands at a converted file's name in place of the file: a difference
+// of its own, however good the file a link points at, and never followed.
+TEST(Verify, AnythingButAPlainFileAtAnOutputNameDiffers) {
+  struct Case {
+    std::string what;
+    bool possible;
+    std::function<void(const std::filesystem::path& at, const std::filesystem::path& copy)> make;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a correct copy", e2e::canMakeSymbolicLinks(),
+       [](const auto& at, const auto& copy) { std::filesystem::create_symlink(copy, at); },
+       "a symbolic link"},
+      {"a folder", true, [](const auto& at, const auto&) { std::filesystem::create_directory(at); },
+       "a folder"},
+      {"a FIFO", e2e::canMakeFifos(), [](const auto& at, const auto&) { e2e::makeFifo(at); },
+       "not a plain file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.possible) {
+      std::cout << "[  SKIPPED ] " << c.what << ": not on this platform\n";
+      continue;
+    }
+    Workspace space;
+    writeCache(space);
+    ASSERT_EQ(0, space.convert().status);
+    // The converted file moved away whole, times and all.
+    const std::filesystem::path at = space.at("out/" + e2e::kNameB);
+    const std::filesystem::path copy = space.at("elsewhere/" + e2e::kNameB);
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::rename(at, copy);
+    c.make(at, copy);
+    const Finished found = space.plan({"--verify"});
+    EXPECT_EQ(1, found.status);
+    EXPECT_EQ("line\trecord\toutput\tdifference\tdetail\n"
+              "2\tcache\\\\b.dat\t.\\\\out\\\\" + e2e::kNameB + "\tnot-a-file\t" + c.detail + "\n",
+              found.out);
+  }
+}
+
+// A file of another size differs at once: verify reads no further, so a
+// sparse file claiming terabytes costs it nothing.
+TEST(Verify, AFileOfAnotherSizeIsNotRead) {
+  Workspace space;
+  writeCache(space);
+  ASSERT_EQ(0, space.convert().status);
+  const std::filesystem::path b = space.at("out/" + e2e::kNameB);
+  const support::NanoTimes times = support::fileTimes(b);
+  constexpr std::uintmax_t kClaimed = std::uintmax_t{15} << 40;  // 15 TiB, no block of it stored
+  std::filesystem::resize_file(b, kClaimed);
+  support::setFileTimes(b, times);
+  const Finished found = space.plan({"--verify"});
+  EXPECT_EQ(1, found.status);
+  EXPECT_EQ("line\trecord\toutput\tdifference\tdetail\n"
+            "2\tcache\\\\b.dat\t.\\\\out\\\\" + e2e::kNameB + "\tbytes-differ\t" +
+                std::to_string(kClaimed) + " bytes, expected 21\n",
+            found.out);
+}
+
+// Which last-access times of a converted file its record's own read by the
+// run explains: the run copies the time the record had before that read.
+TEST(Verify, AccessTimesTheRunsReadExplains) {
+  using plan::AccessTime;
+  struct Case {
+    std::string what;
+    std::int64_t copied, recordAccess, recordWrite;
+    AccessTime verdict;
+  };
+  const std::vector<Case> cases = {
+      {"as copied", 500, 500, 900, AccessTime::Same},
+      {"the read moved it forward", 100, 500, 900, AccessTime::OlderByRunRead},
+      {"a record dated ahead, moved back by the read", 2000, 800, 2000, AccessTime::NewerByRunRead},
+      {"newer, yet not newer than the last write", 1500, 800, 2000, AccessTime::NewerByRunRead},
+      {"newer than the record's and its last write", 2001, 800, 2000, AccessTime::Differs},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.verdict, plan::judgeAccessTime(c.copied, {0, c.recordAccess, c.recordWrite}))
+        << c.what;
+  }
+}
+
+// A record dated in the future, both times alike as tar and cp -p leave
+// them: reading it moves its last-access time back to the time of the read,
+// and its converted file keeps the time the run copied before.
+TEST(Verify, ARecordDatedAheadPasses) {
+  Workspace space;
+  constexpr std::int64_t kAhead = 4'102'444'800'000'000'000;  // 2100-01-01
+  space.write("setting.txt", "rakbase=cache\r\n");
+  space.write("target.txt", "b.dat\r\n");
+  space.write("cache/b.dat", e2e::kRecordB, {kAhead, kAhead});
+  ASSERT_EQ(0, space.convert().status);
+  const e2e::MilliTimes record = e2e::readFileTimes(space.at("cache/b.dat"));
+  if (record.lastAccess == floorMillis(kAhead)) {
+    std::cout << "[  SKIPPED ] this file system moved no last-access time on the run's read\n";
+  }
+  const Finished verified = space.plan({"--verify"});
+  EXPECT_EQ(0, verified.status) << verified.out << verified.err;
+  EXPECT_EQ("line\trecord\toutput\tdifference\tdetail\n", verified.out);
+  if (record.lastAccess != floorMillis(kAhead)) {
+    EXPECT_NE(std::string::npos,
+              verified.err.find("rakplan: 1 converted file has a newer last-access time than its "
+                                "record (not newer than its last write), as expected"))
+        << verified.err;
+  }
+}
+
+// Entries of the output folder that no record writes are counted, and named
+// on request, but are no differences; the folder keeps its last-access time.
+TEST(Verify, CountsWhatNoRecordWrites) {
+  Workspace space;
+  writeCache(space);
+  ASSERT_EQ(0, space.convert().status);
+  space.write("out/stray.txt", "left by someone");
+  space.makeFolder("out/kept");
+  const support::NanoTimes old{1'500'000'000'000'000'000, 1'600'000'000'000'000'000};
+  support::setFileTimes(space.at("out"), old);
+  const Finished counted = space.plan({"--verify"});
+  EXPECT_EQ(0, counted.status) << counted.out << counted.err;
+  EXPECT_EQ("line\trecord\toutput\tdifference\tdetail\n", counted.out);
+  EXPECT_NE(std::string::npos,
+            counted.err.find("rakplan: the output folder also holds 2 entries that no record of "
+                             "this run writes (not counted as differences; --unaccounted lists "
+                             "them)\n"))
+      << counted.err;
+  const Finished named = space.plan({"--verify", "--unaccounted"});
+  EXPECT_EQ(0, named.status);
+  EXPECT_NE(std::string::npos,
+            named.err.find("(not counted as differences):\n"
+                           "rakplan:   .\\\\out\\\\kept\n"
+                           "rakplan:   .\\\\out\\\\stray.txt\n"))
+      << named.err;
+  const e2e::MilliTimes folder = e2e::readFileTimes(space.at("out"));
+  EXPECT_EQ(floorMillis(old.lastAccess), folder.lastAccess);
 }
 
 }  // namespace

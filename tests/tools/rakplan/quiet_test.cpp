@@ -1,0 +1,77 @@
+// rakplan moves no last-access time of what it reads or lists: the settings,
+// the target list and the folder it lists for a wildcard line keep theirs
+// when read by their owner; read by another user, whose reads the system
+// lets move them, the summary names every one that moved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "programs.h"
+
+namespace rak::plantest {
+namespace {
+
+// The last access older than the last write: a plain read or listing moves
+// it under Linux's relatime.
+constexpr e2e::NanoTimes kOld{1'500'000'000'000'000'000, 1'600'000'000'000'000'000};
+
+// A target list with a wildcard line, which the run finds by listing the
+// folder "cache" (and then fails to open, as on Windows).
+void writeListedCache(Workspace& space) {
+  space.write("cache/a.dat", e2e::fullRecord(e2e::kBodyA), kOld);
+  space.write("setting.txt", "rakbase=cache\r\n", kOld);
+  space.write("target.txt", "a*.dat\r\n", kOld);
+  support::setFileTimes(space.at("cache"), kOld);
+}
+
+// The entries whose last-access time is no longer kOld's, in the order the
+// summary names them.
+std::vector<std::string> movedEntries(const Workspace& space) {
+  std::vector<std::string> moved;
+  for (const std::string name : {"setting.txt", "target.txt", "cache"}) {
+    if (e2e::readFileTimes(space.at(name)).lastAccess != floorMillis(kOld.lastAccess)) {
+      moved.push_back(name);
+    }
+  }
+  return moved;
+}
+
+TEST(Quiet, TheOwnersFilesAndFoldersKeepTheirTimes) {
+  Workspace space;
+  writeListedCache(space);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"--log"}, {"--verify"}}) {
+    const Finished finished = space.plan(arguments);
+    EXPECT_EQ(std::string::npos, finished.err.find("moved the last-access time")) << finished.err;
+  }
+  EXPECT_EQ(std::vector<std::string>{}, movedEntries(space));
+}
+
+TEST(Quiet, AnotherUsersMovedTimesAreNamed) {
+  if (!e2e::canRunAsAnotherUser()) {
+    std::cout << "[  SKIPPED ] no other user to run as here (needs a POSIX suite run as root)\n";
+    return;
+  }
+  Workspace space;
+  writeListedCache(space);
+  const Finished plan = space.planAsAnotherUser();
+  EXPECT_EQ(0, plan.status) << plan.err;
+  const std::vector<std::string> moved = movedEntries(space);
+  if (moved.empty()) {
+    std::cout << "[  SKIPPED ] this file system moved no last-access time on a plain read\n";
+    return;
+  }
+  EXPECT_EQ(std::vector<std::string>({"setting.txt", "target.txt", "cache"}), moved);
+  EXPECT_NE(std::string::npos,
+            plan.err.find("rakplan: warning: reading or listing moved the last-access time of "
+                          "setting.txt, target.txt and cache, and it could not be put back: only "
+                          "the owner may read a file or list a folder without moving that time\n"))
+      << plan.err;
+}
+
+}  // namespace
+}  // namespace rak::plantest

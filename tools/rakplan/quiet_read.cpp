@@ -1,0 +1,48 @@
+#include "quiet_read.h"
+
+#include <span>
+
+#include "common/failure.h"
+#include "fs/file.h"
+#include "fs/times.h"
+#include "fs/whole_file.h"
+#include "run/record.h"
+
+namespace rak::plan {
+
+QuietText readQuietly(std::string_view name) {
+  QuietText text;
+  const std::optional<std::int64_t> before = lastAccessNow(name);
+  bool read = false;
+  try {
+    fs::File file(name, fs::FileMode::ReadKeepingAccessTime);
+    run::RecordBuffer buffer;
+    const std::span<char> bytes = run::readRecordBytes(file, buffer);
+    read = !file.readFailed();
+    if (read) text.bytes.assign(bytes.data(), bytes.size());
+  } catch (const Exception&) {
+  }
+  if (!read) text.bytes = fs::readWholeFile(name);
+  const std::optional<std::int64_t> after = lastAccessNow(name);
+  text.accessTimeMoved = before && after && *before != *after;
+  return text;
+}
+
+std::optional<std::int64_t> lastAccessNow(std::string_view name) {
+  try {
+    return fs::readFileTimes(name).lastAccessTime;
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> wildcardFolder(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  const std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  if (last.find_first_of("*?") == std::string_view::npos) return std::nullopt;
+  if (cut == std::string_view::npos) return ".";
+  if (cut == 0 || path[cut] == ':') return std::string(path.substr(0, cut + 1));
+  return std::string(path.substr(0, cut));
+}
+
+}  // namespace rak::plan
