@@ -11,7 +11,6 @@
 #include "common/failure.h"
 #include "fs/entries.h"
 #include "fs/file.h"
-#include "fs/path.h"
 #include "fs/times.h"
 #include "run/driver.h"
 #include "run/record.h"
@@ -105,6 +104,7 @@ std::optional<std::string> bytesDifference(const std::string& path, std::string_
     return "cannot be opened";
   }
   const std::int64_t size = file->size();
+  if (size < 0) return "its size cannot be read";
   if (size != static_cast<std::int64_t>(body.size())) {
     return std::to_string(size) + " bytes, expected " + std::to_string(body.size());
   }

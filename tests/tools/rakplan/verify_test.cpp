@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -204,7 +205,7 @@ TEST(Verify, AnythingButAPlainFileAtAnOutputNameDiffers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.possible) {
-      std::cout << "[  SKIPPED ] " << c.what << ": not on this platform\n";
+      std::cout << "not tried here: " << c.what << "\n";
       continue;
     }
     Workspace space;
@@ -232,8 +233,15 @@ TEST(Verify, AFileOfAnotherSizeIsNotRead) {
   ASSERT_EQ(0, space.convert().status);
   const std::filesystem::path b = space.at("out/" + e2e::kNameB);
   const support::NanoTimes times = support::fileTimes(b);
-  constexpr std::uintmax_t kClaimed = std::uintmax_t{15} << 40;  // 15 TiB, no block of it stored
-  std::filesystem::resize_file(b, kClaimed);
+  // The body, then one byte 15 TiB on: no block between them is stored.
+  constexpr std::int64_t kClaimed = std::int64_t{15} << 40;
+  {
+    std::fstream file(b, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(kClaimed - 1);
+    file.put('\0');
+    ASSERT_TRUE(file.good()) << "cannot write 15 TiB on";
+  }
+  ASSERT_EQ(static_cast<std::uintmax_t>(kClaimed), std::filesystem::file_size(b));
   support::setFileTimes(b, times);
   const Finished found = space.plan({"--verify"});
   EXPECT_EQ(1, found.status);
@@ -277,7 +285,7 @@ TEST(Verify, ARecordDatedAheadPasses) {
   ASSERT_EQ(0, space.convert().status);
   const e2e::MilliTimes record = e2e::readFileTimes(space.at("cache/b.dat"));
   if (record.lastAccess == floorMillis(kAhead)) {
-    std::cout << "[  SKIPPED ] this file system moved no last-access time on the run's read\n";
+    std::cout << "this file system moved no last-access time on the run's read\n";
   }
   const Finished verified = space.plan({"--verify"});
   EXPECT_EQ(0, verified.status) << verified.out << verified.err;
