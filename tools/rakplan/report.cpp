@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -44,6 +45,38 @@ std::string namesInProse(const std::vector<std::string>& names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
     text += escapedField(names[i], TableForm::TabSeparated);
+  }
+  return text;
+}
+
+// What rakplan's reads and listings moved for all that was asked.
+struct MovedTimes {
+  std::size_t records = 0;
+  const std::vector<std::string>& named;  // setting.txt, target.txt, folders
+  std::size_t convertedFiles = 0;          // read by --verify
+};
+
+std::size_t recordsWhoseAccessMoved(const Plan& plan) {
+  return static_cast<std::size_t>(std::count_if(
+      plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return row.accessTimeMoved; }));
+}
+
+// One warning for each kind of entry whose time moved.
+std::string movedTimesWarnings(const MovedTimes& moved) {
+  std::string text;
+  if (moved.records > 0) {
+    text += "rakplan: warning: reading moved the last-access time of " +
+            plural(moved.records, "record", "records") + std::string(kNotPutBack) +
+            ", and rakconv would copy the moved times\n";
+  }
+  if (moved.convertedFiles > 0) {
+    text += "rakplan: warning: reading moved the last-access time of " +
+            plural(moved.convertedFiles, "converted file", "converted files") +
+            std::string(kNotPutBack) + "\n";
+  }
+  if (!moved.named.empty()) {
+    text += "rakplan: warning: reading or listing moved the last-access time of " +
+            namesInProse(moved.named) + std::string(kNotPutBack) + "\n";
   }
   return text;
 }
@@ -101,23 +134,19 @@ std::string planSummary(const Plan& plan) {
             escapedField(plan.settings.outputBase, TableForm::TabSeparated) +
             " does not exist; rakconv would create it\n";
   }
-  if (accessMoved > 0) {
-    text += "rakplan: warning: reading moved the last-access time of " +
-            plural(accessMoved, "record", "records") + std::string(kNotPutBack) +
-            ", and rakconv would copy the moved times\n";
-  }
-  if (!plan.movedAccessTimes.empty()) {
-    text += "rakplan: warning: reading or listing moved the last-access time of " +
-            namesInProse(plan.movedAccessTimes) + std::string(kNotPutBack) + "\n";
-  }
+  text += movedTimesWarnings({.records = accessMoved, .named = plan.movedAccessTimes});
   if (plan.endReport) text += endText(plan);
   return text;
 }
 
 std::string logSummary(const Plan& plan) {
-  if (plan.endReport) return endText(plan, "no log: ");
-  if (plan.log.text.empty()) return "rakplan: no log: the run would log nothing, and write no errorlog.txt\n";
-  return {};
+  const std::string warnings = movedTimesWarnings(
+      {.records = recordsWhoseAccessMoved(plan), .named = plan.movedAccessTimes});
+  if (plan.endReport) return warnings + endText(plan, "no log: ");
+  if (plan.log.text.empty()) {
+    return warnings + "rakplan: no log: the run would log nothing, and write no errorlog.txt\n";
+  }
+  return warnings;
 }
 
 std::string differencesTable(const Verification& verification, TableForm form) {
@@ -149,6 +178,9 @@ std::string verifySummary(const Verification& verification, bool listUnaccounted
             "before reading it, and the read moves a time dated ahead back to the time of the "
             "read\n";
   }
+  text += movedTimesWarnings({.records = recordsWhoseAccessMoved(verification.plan),
+                              .named = verification.plan.movedAccessTimes,
+                              .convertedFiles = verification.convertedAccessMoved});
   const std::vector<std::string>& unaccounted = verification.unaccounted;
   if (!unaccounted.empty()) {
     text += "rakplan: the output folder also holds " +

@@ -12,6 +12,7 @@
 #include "fs/entries.h"
 #include "fs/file.h"
 #include "fs/times.h"
+#include "quiet_read.h"
 #include "run/driver.h"
 #include "run/record.h"
 #include "table.h"
@@ -28,6 +29,7 @@ constexpr bool kWindowsNamesHere = RAKPLAN_WINDOWS_NAMES;
 struct FileCheck {
   std::vector<Difference> differences;
   AccessTime access = AccessTime::Same;
+  bool accessTimeMoved = false;  // by verify's own read, for all that was asked
 };
 
 // Where a converted file's contents first differ from the body it should
@@ -147,6 +149,8 @@ FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
   if (std::optional<std::string> detail = bytesDifference(row.outputPath, body)) {
     differ(DifferenceKind::BytesDiffer, std::move(*detail));
   }
+  const std::optional<std::int64_t> accessNow = lastAccessNow(row.outputPath);
+  check.accessTimeMoved = accessNow && *accessNow != outputTimes.lastAccessTime;
   check.access = judgeAccessTime(outputTimes.lastAccessTime, recordTimes);
   const bool accessDiffers = check.access == AccessTime::Differs;
   const bool writeDiffers = outputTimes.lastWriteTime != recordTimes.lastWriteTime;
@@ -164,14 +168,17 @@ std::string fileKey(std::string_view path) {
 
 // The output folder's entries that are neither a file some record of the
 // run writes nor its log, as paths in byte order; none when there is no
-// folder to list.
-std::vector<std::string> unaccountedEntries(const Plan& plan) {
+// folder to list. A listing that moved the folder's time is noted in the
+// plan.
+std::vector<std::string> unaccountedEntries(Plan& plan) {
   const std::string& folder = plan.settings.outputBase;
   if (folder.empty()) return {};
   std::vector<std::string> names;
   try {
     if (fs::entryKind(folder) != fs::EntryKind::Folder) return {};
+    const std::optional<std::int64_t> before = lastAccessNow(folder);
     names = fs::folderEntries(folder);
+    if (lastAccessNow(folder) != before) plan.movedAccessTimes.push_back(folder);
   } catch (const Exception&) {
     return {};
   }
@@ -212,6 +219,7 @@ Verification verifyRun() {
     ++result.filesChecked;
     if (found->second.access == AccessTime::OlderByRunRead) ++result.accessOlderByRun;
     if (found->second.access == AccessTime::NewerByRunRead) ++result.accessNewerByRun;
+    if (found->second.accessTimeMoved) ++result.convertedAccessMoved;
     for (Difference& difference : found->second.differences) {
       result.differences.push_back(std::move(difference));
     }

@@ -48,6 +48,9 @@ struct Verification {
   std::size_t accessOlderByRun = 0;  // AccessTime::OlderByRunRead
   std::size_t accessNewerByRun = 0;  // AccessTime::NewerByRunRead
   std::vector<Difference> differences;
+  // Converted files whose last-access time verify's own read moved after
+  // all (another user's), as records' are told in the plan's rows.
+  std::size_t convertedAccessMoved = 0;
   // What the output folder holds beside the converted files and the log,
   // as paths, in byte order: no difference, but worth a look.
   std::vector<std::string> unaccounted;

@@ -73,5 +73,40 @@ TEST(Quiet, AnotherUsersMovedTimesAreNamed) {
       << plan.err;
 }
 
+// --verify reads the records and the converted files and lists the output
+// folder: as another user, each kind whose time moved is told.
+TEST(Quiet, AnotherUsersVerifyTellsWhatItMoved) {
+  if (!e2e::canRunAsAnotherUser()) {
+    std::cout << "[  SKIPPED ] no other user to run as here (needs a POSIX suite run as root)\n";
+    return;
+  }
+  Workspace space;
+  space.write("cache/a.dat", e2e::fullRecord(e2e::kBodyA), kOld);
+  space.write("setting.txt", "rakbase=cache\r\n");
+  space.write("target.txt", "a.dat\r\n");
+  ASSERT_EQ(0, space.convert().status);
+  for (const std::string name : {"setting.txt", "target.txt", "out", "cache/a.dat"}) {
+    support::setFileTimes(space.at(name), kOld);
+  }
+  const Finished verified = space.planAsAnotherUser({"--verify"});
+  EXPECT_EQ(0, verified.status) << verified.out << verified.err;
+  if (e2e::readFileTimes(space.at("out/" + e2e::kName)).lastAccess == floorMillis(kOld.lastAccess)) {
+    std::cout << "[  SKIPPED ] this file system moved no last-access time on a plain read\n";
+    return;
+  }
+  const std::string notPutBack =
+      ", and it could not be put back: only the owner may read a file or list a folder without "
+      "moving that time";
+  for (const std::string& line :
+       {"rakplan: warning: reading moved the last-access time of 1 record" + notPutBack +
+            ", and rakconv would copy the moved times\n",
+        "rakplan: warning: reading moved the last-access time of 1 converted file" + notPutBack +
+            "\n",
+        "rakplan: warning: reading or listing moved the last-access time of setting.txt, "
+        "target.txt and .\\\\out" + notPutBack + "\n"}) {
+    EXPECT_NE(std::string::npos, verified.err.find(line)) << line << verified.err;
+  }
+}
+
 }  // namespace
 }  // namespace rak::plantest
