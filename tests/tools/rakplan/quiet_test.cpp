@@ -20,11 +20,14 @@ namespace {
 constexpr e2e::NanoTimes kOld{1'500'000'000'000'000'000, 1'600'000'000'000'000'000};
 
 // A target list with a wildcard line, which the run finds by listing the
-// folder "cache" (and then fails to open, as on Windows).
+// folder "cache" (and then fails to open, as on Windows), and a line that
+// names its record in "plain" as it stands.
 void writeListedCache(Workspace& space) {
   space.write("cache/a.dat", e2e::fullRecord(e2e::kBodyA), kOld);
+  space.write("cache/plain/b.dat", e2e::kRecordB, kOld);
   space.write("setting.txt", "rakbase=cache\r\n", kOld);
-  space.write("target.txt", "a*.dat\r\n", kOld);
+  space.write("target.txt", "a*.dat\r\nplain\\b.dat\r\n", kOld);
+  support::setFileTimes(space.at("cache/plain"), kOld);
   support::setFileTimes(space.at("cache"), kOld);
 }
 
@@ -32,7 +35,7 @@ void writeListedCache(Workspace& space) {
 // summary names them.
 std::vector<std::string> movedEntries(const Workspace& space) {
   std::vector<std::string> moved;
-  for (const std::string name : {"setting.txt", "target.txt", "cache"}) {
+  for (const std::string name : {"setting.txt", "target.txt", "cache", "cache/plain"}) {
     if (e2e::readFileTimes(space.at(name)).lastAccess != floorMillis(kOld.lastAccess)) {
       moved.push_back(name);
     }
