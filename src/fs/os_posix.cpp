@@ -19,7 +19,7 @@
 #include "common/interrupt.h"
 #include "fs/os.h"
 #include "fs/posix_name.h"
-#include "fs/unix_time.h"
+#include "fs/epochs.h"
 #include "fs/wildcard.h"
 
 namespace rak::fs::os {

@@ -17,7 +17,7 @@
 #include "common/interrupt.h"
 #include "common/utf8.h"
 #include "fs/device_names.h"
-#include "fs/file_times.h"
+#include "fs/epochs.h"
 #include "fs/os.h"
 
 namespace rak::fs::os {

@@ -13,7 +13,7 @@
 #include "fs/names.h"
 #include "fs/os.h"
 #include "fs/path.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
