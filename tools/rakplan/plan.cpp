@@ -13,7 +13,7 @@
 #include "fs/file.h"
 #include "fs/folders.h"
 #include "fs/path.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "quiet_read.h"
 
 namespace rak::plan {

@@ -4,7 +4,7 @@
 
 #include "common/failure.h"
 #include "fs/file.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "run/record.h"
 

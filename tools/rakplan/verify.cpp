@@ -11,7 +11,7 @@
 #include "common/failure.h"
 #include "fs/entries.h"
 #include "fs/file.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "quiet_read.h"
 #include "run/driver.h"
 #include "run/record.h"

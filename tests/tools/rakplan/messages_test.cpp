@@ -54,7 +54,7 @@ TEST(Messages, SayWhatIsWrongInRakplansOwnWords) {
       space.write("target.txt", "a.dat\r\n");
       space.write("cache/a.dat", e2e::fullRecord(e2e::kBodyA));
     }
-    const std::string work = e2e::pathBytes(space.work());
+    const std::string work = support::genericName(space.work());
     std::vector<std::string> arguments;
     for (const std::string& word : c.arguments) arguments.push_back(filledIn(word, work));
     const Finished finished = space.plan(arguments);

@@ -24,13 +24,10 @@ struct Finished {
   std::string err;
 };
 
-// A fresh folder, removed at the end unless the test failed.
+// A fresh folder, removed at the end whether the test passed, failed or threw.
 class Workspace {
  public:
   Workspace();
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-  ~Workspace();
 
   const std::filesystem::path& work() const { return work_; }
   std::filesystem::path at(const std::string& path) const;  // "/" between folders
@@ -51,7 +48,7 @@ class Workspace {
 
  private:
   static constexpr unsigned kSecondsLimit = 300;
-  std::filesystem::path root_;
+  support::ScratchFolder root_;
   std::filesystem::path work_;
 };
 
