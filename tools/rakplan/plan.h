@@ -46,7 +46,8 @@ struct Plan {
   run::ErrorLog log;  // what errorlog.txt would hold
   // Files and folders other than records whose last-access time moved as
   // they were read or listed, for all that was asked: setting.txt,
-  // target.txt, the folder of a wildcard line. In the order met.
+  // target.txt, the folder of a wildcard line, the output folder verify
+  // lists. In the order met.
   std::vector<std::string> movedAccessTimes;
 };
 
