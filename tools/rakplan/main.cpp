@@ -31,7 +31,8 @@ constexpr std::string_view kUsage =
     "  -C FOLDER    work in FOLDER instead of the current folder\n"
     "\n"
     "Exit status: 0; 1 when the run would end early (after the rows up to that\n"
-    "line), when --verify finds a difference, or on a wrong option (2).\n";
+    "line), when --verify finds a difference or nothing to verify; 2 for a wrong\n"
+    "option or a folder that cannot be entered.\n";
 
 enum class Task { Plan, Verify, Log };
 
