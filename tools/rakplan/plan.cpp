@@ -1,6 +1,5 @@
 #include "plan.h"
 
-#include <algorithm>
 #include <exception>
 #include <map>
 #include <optional>
@@ -92,8 +91,7 @@ PlanRow planRecord(std::size_t line, const std::string& path, Plan& plan,
   row.recordPath = path;
   run::ErrorLog recordLog;
   // A wildcard name is found by listing its folder, which must keep its time.
-  const std::optional<std::string> listed = wildcardFolder(path);
-  const std::optional<std::int64_t> listedBefore = listed ? lastAccessNow(*listed) : std::nullopt;
+  const std::optional<ListedFolder> listed = watchListedFolder(path);
   run::ExaminedRecord record = run::readAndExamineRecord(path, recordLog, buffer, patterns,
                                                          fs::FileMode::ReadKeepingAccessTime);
   row.outcome = record.result.outcome;
@@ -109,11 +107,7 @@ PlanRow planRecord(std::size_t line, const std::string& path, Plan& plan,
   if (record.result.outcome != run::RecordOutcome::OpenError) {
     row.accessTimeMoved = accessTimeMoved(path, record.times);
   }
-  if (listedBefore && lastAccessNow(*listed) != listedBefore &&
-      std::find(plan.movedAccessTimes.begin(), plan.movedAccessTimes.end(), *listed) ==
-          plan.movedAccessTimes.end()) {
-    plan.movedAccessTimes.push_back(*listed);
-  }
+  noteListedFolder(listed, plan.movedAccessTimes);
   plan.log.text += recordLog.text;
   return row;
 }

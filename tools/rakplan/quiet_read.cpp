@@ -1,6 +1,8 @@
 #include "quiet_read.h"
 
+#include <algorithm>
 #include <span>
+#include <utility>
 
 #include "common/failure.h"
 #include "fs/file.h"
@@ -9,6 +11,20 @@
 #include "run/record.h"
 
 namespace rak::plan {
+
+namespace {
+
+// The folder a lookup of `path` lists, when its last part holds wildcards.
+std::optional<std::string> wildcardFolder(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  const std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  if (last.find_first_of("*?") == std::string_view::npos) return std::nullopt;
+  if (cut == std::string_view::npos) return ".";
+  if (cut == 0 || path[cut] == ':') return std::string(path.substr(0, cut + 1));
+  return std::string(path.substr(0, cut));
+}
+
+}  // namespace
 
 QuietText readQuietly(std::string_view name) {
   QuietText text;
@@ -36,13 +52,21 @@ std::optional<std::int64_t> lastAccessNow(std::string_view name) {
   }
 }
 
-std::optional<std::string> wildcardFolder(std::string_view path) {
-  const std::size_t cut = path.find_last_of("\\/:");
-  const std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  if (last.find_first_of("*?") == std::string_view::npos) return std::nullopt;
-  if (cut == std::string_view::npos) return ".";
-  if (cut == 0 || path[cut] == ':') return std::string(path.substr(0, cut + 1));
-  return std::string(path.substr(0, cut));
+
+std::optional<ListedFolder> watchListedFolder(std::string_view recordPath) {
+  std::optional<std::string> folder = wildcardFolder(recordPath);
+  if (!folder) return std::nullopt;
+  const std::optional<std::int64_t> lastAccess = lastAccessNow(*folder);
+  return ListedFolder{std::move(*folder), lastAccess};
+}
+
+void noteListedFolder(const std::optional<ListedFolder>& folder, std::vector<std::string>& moved) {
+  if (!folder || !folder->lastAccess) return;
+  const std::optional<std::int64_t> now = lastAccessNow(folder->name);
+  if (now && *now == *folder->lastAccess) return;
+  if (std::find(moved.begin(), moved.end(), folder->name) == moved.end()) {
+    moved.push_back(folder->name);
+  }
 }
 
 }  // namespace rak::plan

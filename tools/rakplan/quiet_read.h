@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rak::plan {
 
@@ -23,8 +24,18 @@ QuietText readQuietly(std::string_view name);
 // The entry's last-access time now; none when it cannot be read.
 std::optional<std::int64_t> lastAccessNow(std::string_view name);
 
-// The folder the system lists to find the record `path`, whose last part
-// holds wildcards; none for a name that is looked up as it stands.
-std::optional<std::string> wildcardFolder(std::string_view path);
+// The folder a record's lookup lists, with its last-access time before it.
+struct ListedFolder {
+  std::string name;
+  std::optional<std::int64_t> lastAccess;
+};
+
+// Taken before a record is looked up: the folder the system lists to find
+// it when its last part holds wildcards; none for a name looked up as it
+// stands.
+std::optional<ListedFolder> watchListedFolder(std::string_view recordPath);
+
+// After the lookup: adds the folder to `moved` (once) when its time moved.
+void noteListedFolder(const std::optional<ListedFolder>& folder, std::vector<std::string>& moved);
 
 }  // namespace rak::plan
