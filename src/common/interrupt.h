@@ -16,6 +16,9 @@ namespace interrupt_detail {
 // platform's handler gives (a signal number on POSIX).
 inline std::atomic<int> requestedBy{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers may only make lock-free stores");
+// True while the console writes to a device that may block (a pipe nobody
+// reads, a held terminal).
+inline std::atomic<bool> consoleWriting{false};
 }  // namespace interrupt_detail
 
 // Safe inside a signal handler and from any thread. The first request counts.
@@ -28,6 +31,15 @@ inline bool interruptRequested() noexcept { return interrupt_detail::requestedBy
 
 // What asked, as given to requestInterrupt; 0 when nothing did.
 inline int interruptCause() noexcept { return interrupt_detail::requestedBy.load(); }
+
+// Set around a console write, for the whole of its calls: after an
+// interrupt, only such a write is cancelled from another thread (Windows'
+// control handler), never a file operation of the run.
+inline void markConsoleWriting(bool writing) noexcept {
+  interrupt_detail::consoleWriting.store(writing);
+}
+
+inline bool consoleWriteUnderway() noexcept { return interrupt_detail::consoleWriting.load(); }
 
 // Thrown at a safe point once an interrupt has been requested. It is no
 // failure: no catch of the Exception or Error family takes it, and the top

@@ -27,7 +27,9 @@ bool isCharacterDevice(DeviceHandle device) noexcept {
 // A write blocked on a reader that takes nothing (a stalled pipe, a terminal
 // held with Ctrl+S) returns early when an interrupt arrives, the handlers
 // being installed without restarting: then the rest is given up, so that the
-// interrupt ends the run rather than waiting on the reader.
+// interrupt ends the run rather than waiting on the reader. After the
+// interrupt its signal comes again every few milliseconds
+// (app/interrupts_posix.cpp), so a later write that blocks is cut short too.
 bool writeAllToDevice(DeviceHandle device, const char* bytes, std::size_t length) noexcept {
   while (length > 0) {
     const ssize_t written = ::write(static_cast<int>(device), bytes, length);
