@@ -3,27 +3,17 @@
 // file is made or changed. Every other argument is ignored (outputs_test).
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 #include "platform.h"
+#include "tree.h"
 
 namespace rak::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every file and folder under `root`: a file's bytes, or "/" for a folder.
-std::map<std::string, std::string> treeOf(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    tree[pathBytes(entry.path().lexically_relative(root))] =
-        entry.is_directory() ? "/" : readBytes(entry.path());
-  }
-  return tree;
-}
 
 struct Answer {
   int status = -1;

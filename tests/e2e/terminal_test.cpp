@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "harness.h"
 #include "platform.h"
+#include "tree.h"
 
 namespace rak::e2e {
 namespace {
@@ -70,16 +70,6 @@ void writeGiven(const fs::path& work, const std::vector<Entry>& given) {
     support::makeFolders(where.parent_path());
     support::writeFile(where, entry.bytes);
   }
-}
-
-// Every file and folder under `root` by relative path: a file's bytes, or "/".
-std::map<std::string, std::string> treeOf(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    tree[pathBytes(entry.path().lexically_relative(root))] =
-        entry.is_directory() ? "/" : readBytes(entry.path());
-  }
-  return tree;
 }
 
 struct SideBySide {
