@@ -131,9 +131,9 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
   }
   stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);
-  const LogResult logResult = logWritten           ? LogResult::Written
-                              : log.text.empty()   ? LogResult::NothingLogged
-                                                   : LogResult::NotWritten;
+  const LogResult logResult = logWritten         ? LogResult::Written
+                              : log.text.empty() ? LogResult::NothingLogged
+                                                 : LogResult::NotWritten;
   showSummary(progress, settings.outputBase, errorLogPath(settings), logResult);
 }
 
