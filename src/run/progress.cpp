@@ -7,8 +7,8 @@
 #include "console/handles.h"
 #include "console/line.h"
 #include "console/terminal_text.h"
+#include "fs/file_times.h"
 #include "fs/folders.h"
-#include "fs/times.h"
 
 namespace rak::run {
 

@@ -23,7 +23,8 @@ struct Answer {
 
 // Runs the converter with `argument` in a folder it would convert.
 Answer answerTo(const std::string& argument) {
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const fs::path work = root / "work";
   support::makeFolders(work / "cache");
   support::writeFile(work / "setting.txt", "rakbase=cache\r\noutbase=out\r\n");
@@ -37,7 +38,6 @@ Answer answerTo(const std::string& argument) {
   answer.status = runProcess(run);
   answer.output = readBytes(root / "stdout");
   answer.touchedNothing = treeOf(work) == before && readBytes(root / "stderr").empty();
-  fs::remove_all(root);
   return answer;
 }
 

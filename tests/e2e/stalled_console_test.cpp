@@ -42,7 +42,8 @@ class StalledConsole : public testing::TestWithParam<StalledCase> {};
 TEST_P(StalledConsole, AnInterruptStillEndsTheRun) {
   const StalledCase& c = GetParam();
   const Interrupt interrupt = platformInterrupts().front();
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const fs::path work = root / "work";
   support::makeFolders(work / "cache");
   support::writeFile(work / "setting.txt", c.settings);
@@ -58,7 +59,6 @@ TEST_P(StalledConsole, AnInterruptStillEndsTheRun) {
   const fs::path watched = c.bigRecord ? work / "out" / kBigName : fs::path();
   const std::optional<int> status = runInterruptedWhileStalled(run, c.stall, watched, interrupt);
   if (!status) {
-    fs::remove_all(root);
     if (std::getenv("RAK_INTERRUPT_REQUIRED") != nullptr) FAIL() << "the interrupt was not sent";
     GTEST_SKIP() << "the console cannot be stalled or the interrupt sent here";
   }
@@ -66,11 +66,10 @@ TEST_P(StalledConsole, AnInterruptStillEndsTheRun) {
   EXPECT_EQ(*status, interrupt.endStatus);
   std::vector<std::string> made;
   for (const auto& entry : fs::directory_iterator(work / "out")) {
-    made.push_back(pathBytes(entry.path().filename()));
+    made.push_back(genericName(entry.path().filename()));
   }
   std::sort(made.begin(), made.end());
   EXPECT_EQ(made, c.stays);
-  fs::remove_all(root);
 }
 
 const StalledCase kStalledCases[] = {

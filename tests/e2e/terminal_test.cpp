@@ -104,7 +104,8 @@ OneRun prepareRun(const fs::path& root, const std::string& side,
 // standard output must be the same. nullopt: the platform cannot set up `sink`.
 std::optional<SideBySide> runBesideRedirected(const std::vector<Entry>& given, Sink sink,
                                               unsigned short columns = 100) {
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const OneRun redirected = prepareRun(root, "redirected", given);
   const OneRun other = prepareRun(root, "other", given);
   const int redirectedStatus = runProcess(redirected.run);
@@ -121,8 +122,6 @@ std::optional<SideBySide> runBesideRedirected(const std::vector<Entry>& given, S
       EXPECT_EQ(readBytes(other.run.stdoutFile), result->redirectedOutput) << "standard output";
     }
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
   return result;
 }
 

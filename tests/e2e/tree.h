@@ -15,7 +15,7 @@ namespace rak::e2e {
 inline std::map<std::string, std::string> treeOf(const std::filesystem::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    tree[pathBytes(entry.path().lexically_relative(root))] =
+    tree[genericName(entry.path().lexically_relative(root))] =
         entry.is_directory() ? "/" : readBytes(entry.path());
   }
   return tree;

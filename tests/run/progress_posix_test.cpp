@@ -13,7 +13,8 @@
 #include "console/line.h"
 #include "console/stream.h"
 #include "run/progress.h"
-#include "temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
@@ -26,7 +27,7 @@ RecordResult ended(RecordOutcome outcome) { return {outcome, 0, 0}; }
 
 // Standard error on a pipe for the test's length. The drawing is told it is
 // on a terminal; the pipe shows every byte it writes.
-class StandardErrorTest : public testing::TempFolderTest {
+class StandardErrorTest : public support::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
@@ -93,7 +94,7 @@ TEST_F(StandardErrorTest, TheSummaryWritesPathsAsThePlatformDoesAndNamesAnOlderL
   EXPECT_EQ(platformPath(".\\out\\errorlog.txt"), "./out/errorlog.txt");
   EXPECT_EQ(sameFileKey("out\\A.png"), "out\\A.png");  // names differ in case: two files
   std::filesystem::create_directories("out");
-  testing::writeFile("out/errorlog.txt", "EROOR: [a] RAK File Open Error\r\n");
+  support::writeFile("out/errorlog.txt", "EROOR: [a] RAK File Open Error\r\n");
   std::filesystem::last_write_time(
       "out/errorlog.txt", std::filesystem::file_time_type::clock::from_sys(
                               std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::June / 1 / 2024}} + std::chrono::hours(10)));
@@ -124,14 +125,14 @@ class RunOnTerminalTest : public StandardErrorTest {
     StandardErrorTest::SetUp();
     console::openConsole(*console_, pipe_.writeEnd);
     console_->flushAtEachLineFeed = true;
-    testing::writeFile("setting.txt", "outbase=out\r\n");
-    testing::writeFile("a.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody");
+    support::writeFile("setting.txt", "outbase=out\r\n");
+    support::writeFile("a.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody");
   }
   std::unique_ptr<console::ConsoleStream> console_ = std::make_unique<console::ConsoleStream>();
 };
 
 TEST_F(RunOnTerminalTest, AConsoleMessageStartsOnACleanLine) {
-  testing::writeFile("target.txt", "a.dat\r\n");
+  support::writeFile("target.txt", "a.dat\r\n");
   std::filesystem::create_directories("out/errorlog.txt");  // the log cannot be created
   runConversion(*console_, true);
   const std::string bytes = written();
@@ -147,20 +148,20 @@ TEST_F(RunOnTerminalTest, AConsoleMessageStartsOnACleanLine) {
 
 // Two records of one output name: the summary says one file was replaced.
 TEST_F(RunOnTerminalTest, CountsTheFilesALaterRecordReplaced) {
-  testing::writeFile("b.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nother body");
-  testing::writeFile("target.txt", "a.dat\r\nb.dat\r\na.dat\r\n");
+  support::writeFile("b.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nother body");
+  support::writeFile("target.txt", "a.dat\r\nb.dat\r\na.dat\r\n");
   runConversion(*console_, true);
   const std::string bytes = written();
   EXPECT_TRUE(bytes.ends_with("\rrakconv: 2 converted files were replaced by a later record of "
                               "the same name\x1b[K\n"))
       << bytes;
-  testing::writeFile("target.txt", "a.dat\r\n");
+  support::writeFile("target.txt", "a.dat\r\n");
   runConversion(*console_, true);
   EXPECT_EQ(written().find("replaced"), std::string::npos);
 }
 
 TEST_F(RunOnTerminalTest, AFailureLeavesTheLineCleared) {
-  testing::writeFile("target.txt", "a.dat\r\nmissing.dat\r\n");
+  support::writeFile("target.txt", "a.dat\r\nmissing.dat\r\n");
   EXPECT_THROW(runConversion(*console_, true), Exception);
   const std::string bytes = written();
   EXPECT_TRUE(bytes.starts_with("\r0/2 records | ")) << bytes;
