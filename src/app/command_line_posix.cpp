@@ -2,7 +2,8 @@
 
 namespace rak::app {
 
-// "/?" is a name here: the root's entry "?".
+// Here "/?" names a file ("?" in the root): like any other argument it is
+// ignored.
 bool isPlatformHelpWord(std::string_view) { return false; }
 
 }  // namespace rak::app
