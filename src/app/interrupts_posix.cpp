@@ -21,11 +21,14 @@ namespace {
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU};
 constexpr std::size_t kInterruptSignalCount = std::size(kInterruptSignals);
 
-// Once an interrupt has arrived, its signal comes again every 10 ms until
-// the process ends. A console write that was blocked when the interrupt came,
-// or that blocks on the way out (a pipe nobody reads, a terminal held with
-// Ctrl+S), is then cut short within moments, even when it started in the
-// instant between the interrupt and the call.
+// Once an interrupt has arrived, its signal comes again every 10 ms for as
+// long as a console write is under way. A console write that blocks on the
+// way out (a pipe nobody reads, a terminal held with Ctrl+S) is then cut
+// short within moments, even when it started in the instant between the
+// interrupt and the call; the console raises the signal at the start of each
+// write after an interrupt (console/handles_posix.cpp). Outside console
+// writes the signal stops, so that no open or read of the run is cut short
+// again and again.
 constexpr long kRepeatNanoseconds = 10'000'000;
 
 // One timer per caught signal, made when its handler is installed.
@@ -49,7 +52,7 @@ std::size_t indexOf(int signalNumber) noexcept {
 extern "C" void onInterruptSignal(int signalNumber) {
   requestInterrupt(signalNumber);
   const std::size_t index = indexOf(signalNumber);
-  if (index < kInterruptSignalCount) setRepeat(index, kRepeatNanoseconds);
+  if (index < kInterruptSignalCount) setRepeat(index, consoleWriteUnderway() ? kRepeatNanoseconds : 0);
 }
 
 void makeRepeatTimer(std::size_t index) {

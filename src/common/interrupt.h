@@ -33,8 +33,9 @@ inline bool interruptRequested() noexcept { return interrupt_detail::requestedBy
 inline int interruptCause() noexcept { return interrupt_detail::requestedBy.load(); }
 
 // Set around a console write, for the whole of its calls: after an
-// interrupt, only such a write is cancelled from another thread (Windows'
-// control handler), never a file operation of the run.
+// interrupt, only such a write is cut short again and again (by a repeated
+// signal on POSIX, cancelled from the control handler's thread on Windows),
+// never a file operation of the run.
 inline void markConsoleWriting(bool writing) noexcept {
   interrupt_detail::consoleWriting.store(writing);
 }
