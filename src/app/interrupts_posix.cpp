@@ -25,8 +25,8 @@ constexpr std::size_t kInterruptSignalCount = std::size(kInterruptSignals);
 // long as a console write is under way. A console write that blocks on the
 // way out (a pipe nobody reads, a terminal held with Ctrl+S) is then cut
 // short within moments, even when it started in the instant between the
-// interrupt and the call; the console raises the signal at the start of each
-// write after an interrupt (console/handles_posix.cpp). Outside console
+// interrupt and the call; each console write after an interrupt starts it
+// (startRepeatForConsoleWrite). Outside console
 // writes the signal stops, so that no open or read of the run is cut short
 // again and again.
 constexpr long kRepeatNanoseconds = 10'000'000;
@@ -53,6 +53,13 @@ extern "C" void onInterruptSignal(int signalNumber) {
   requestInterrupt(signalNumber);
   const std::size_t index = indexOf(signalNumber);
   if (index < kInterruptSignalCount) setRepeat(index, consoleWriteUnderway() ? kRepeatNanoseconds : 0);
+}
+
+// The console's guard: the signal of the interrupt repeats from now on, and
+// each time it comes the handler looks whether the write still lasts.
+void startRepeatForConsoleWrite() noexcept {
+  const std::size_t index = indexOf(interruptCause());
+  if (index < kInterruptSignalCount) setRepeat(index, kRepeatNanoseconds);
 }
 
 void makeRepeatTimer(std::size_t index) {
@@ -85,6 +92,7 @@ void installInterruptHandlers() {
   // (EFBIG), and the run handles it like a full disk.
   ::signal(SIGXFSZ, SIG_IGN);
   for (std::size_t index = 0; index < kInterruptSignalCount; ++index) catchUnlessIgnored(index);
+  setConsoleWriteGuard(startRepeatForConsoleWrite);
 }
 
 void endAsInterrupted() noexcept {
@@ -93,6 +101,7 @@ void endAsInterrupted() noexcept {
   const int signalNumber = interruptCause();
   // The same signal again, now with the action it has by default (for
   // SIGQUIT and SIGXCPU a core dump, where one is configured).
+  setConsoleWriteGuard(nullptr);
   for (std::size_t index = 0; index < kInterruptSignalCount; ++index) setRepeat(index, 0);
   ::signal(signalNumber, SIG_DFL);
   sigset_t only{};

@@ -30,11 +30,11 @@ bool isCharacterDevice(DeviceHandle device) noexcept {
 // interrupt ends the run rather than waiting on the reader. While a console
 // write is under way after an interrupt, its signal comes again every few
 // milliseconds (app/interrupts_posix.cpp), so that a write begun after the
-// interrupt, or in the instant before it, is cut short too; the signal is
-// raised once more here to start that.
+// interrupt, or in the instant before it, is cut short too (guardConsoleWrite
+// starts that).
 bool writeAllToDevice(DeviceHandle device, const char* bytes, std::size_t length) noexcept {
   markConsoleWriting(true);
-  if (interruptRequested()) ::raise(interruptCause());
+  guardConsoleWrite();
   bool complete = true;
   while (length > 0) {
     const ssize_t written = ::write(static_cast<int>(device), bytes, length);
