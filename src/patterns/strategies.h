@@ -1,5 +1,6 @@
-// The engine's matching strategies, one by one, for tests and differential
-// fuzzing. The product only ever uses Strategy::Automatic (RegExp::search).
+// The engine's matching strategies, one by one, for tests, differential
+// fuzzing and benchmarks (their choice is in exec.cpp). The product only ever
+// uses Strategy::Automatic (RegExp::search).
 #pragma once
 
 #include <cstddef>

@@ -8,10 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "patterns/literal_set.h"
 
 namespace rak::patterns {
+
+// A text's bytes as the loops read them.
+inline const std::uint8_t* bytesOf(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
 
 // A needle found by its first and its last byte, each compared after OR-ing a
 // fold mask: 0x20 for an ASCII letter that may stand in either case (the
