@@ -41,6 +41,10 @@ bool searchBy(const Program& prog, Strategy strategy, std::string_view text, std
   switch (strategy) {
     case Strategy::Automatic: return searchAutomatic(prog, text, from, space);
     case Strategy::PikeVm: return pikeSearch(prog, text, from, false, space.pike, caps);
+    case Strategy::OnePass:
+      if (!prog.onePass.usable) return pikeSearch(prog, text, from, false, space.pike, caps);
+      caps.resize(prog.slotCount());
+      return onePassSearch(prog, text, from, caps);
     case Strategy::BoundedBacktrack:
       return boundedSearch(prog, text, from, false, space.backtrack, caps);
     case Strategy::Backtrack:
