@@ -1,7 +1,7 @@
 // How a search runs: the choice of matcher for a pattern and a text (the
 // automatic one RegExp::search makes, or the one strategy a test asks for),
 // the working memory it takes, and the match copied into the pattern
-// object's spans.
+// object's spans; and the tests' pattern objects compiled afresh.
 #include <array>
 #include <span>
 #include <vector>
@@ -90,6 +90,10 @@ bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_
 
 bool RegExp::search(std::string_view text, std::size_t from) {
   return searchWith(*this, Strategy::Automatic, text, from);
+}
+
+RegExp freshRegExp(std::string_view pattern, std::string_view attributes) {
+  return RegExpAccess::compiledAfresh(pattern, attributes);
 }
 
 }  // namespace rak::patterns

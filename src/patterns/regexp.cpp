@@ -8,8 +8,6 @@
 #include "patterns/parse.h"
 #include "patterns/prog.h"
 #include "patterns/program_cache.h"
-#include "patterns/regexp_access.h"
-#include "patterns/strategies.h"
 
 namespace rak::patterns {
 
@@ -26,10 +24,6 @@ RegExp::RegExp(Compilation compilation, std::string_view pattern, std::string_vi
   spanCount_ = static_cast<std::size_t>(program_->groupCount) + 1;
   if (spanCount_ > kInlineSpans) manySpans_.resize(spanCount_);
   std::fill_n(spans(), spanCount_, regmatch_t{-1, -1});
-}
-
-RegExp freshRegExp(std::string_view pattern, std::string_view attributes) {
-  return RegExpAccess::compiledAfresh(pattern, attributes);
 }
 
 RegExp::~RegExp() = default;
