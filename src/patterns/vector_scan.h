@@ -10,9 +10,12 @@
 #include <span>
 #include <string_view>
 
-#include "patterns/literal_set.h"
-
 namespace rak::patterns {
+
+// The literal sets searched by the loops (patterns/literal_set.h, which the
+// loops' own files include): named here only.
+struct LiteralSet;
+struct LiteralHit;
 
 // A text's bytes as the loops read them.
 inline const std::uint8_t* bytesOf(std::string_view text) {
