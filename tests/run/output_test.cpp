@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fs/path.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs_platform.h"
 #include "patterns/regexp.h"
 #include "support/files.h"
