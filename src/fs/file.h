@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fs/checked_name.h"
+
 namespace rak::fs {
 
 enum class FileMode {
@@ -66,6 +68,7 @@ class File final : public Stream {
  public:
   // Opens `name`; raises OpenException "Cannot open or create file '<name>'".
   File(std::string_view name, FileMode mode);
+  File(const CheckedName& name, FileMode mode);
   ~File() override;
 
   std::size_t readBlock(char* buffer, std::size_t length) override;
@@ -75,7 +78,7 @@ class File final : public Stream {
   void close() override;
 
  private:
-  void open(std::string_view name, FileMode mode);
+  void open(const CheckedName& name, FileMode mode);
 
   std::intptr_t handle_ = -1;  // the system's handle; -1 when there is none
   // The size the open saw, until the first size query, read or write; -1

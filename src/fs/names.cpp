@@ -27,6 +27,11 @@ void checkName(std::string_view name) {
   }
 }
 
+CheckedName checkedName(std::string_view name) {
+  checkName(name);
+  return os::systemName(name);
+}
+
 FileException systemFailure(std::string_view prefix, std::string_view name) {
   return systemFailure(prefix, name, os::lastError());
 }

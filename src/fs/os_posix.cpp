@@ -31,8 +31,6 @@ thread_local ErrorCode recordedError = 0;
 void recordError(int code) { recordedError = code; }
 void recordErrno() { recordError(errno); }
 
-std::string systemName(std::string_view name) { return posixName(name, drivesRoot()); }
-
 int descriptor(Handle handle) { return static_cast<int>(handle); }
 
 // strerror_r comes in two forms: GNU returns the text, XSI fills the buffer.
@@ -192,13 +190,21 @@ bool readTimesOfFirstMatch(const std::string& path, FileTimes& times) {
 
 }  // namespace
 
+// Every name is handed to the system in its POSIX form, which any call takes.
+SystemName systemName(std::string_view name) {
+  SystemName system;
+  system.name = name;
+  system.bytes = posixName(name, drivesRoot());
+  return system;
+}
+
 // POSIX offers one form of each call; there is nothing to choose at start.
 void startup() {}
 void forceAnsiCalls(bool) {}
 
-Opened open(std::string_view name, Access access, Share, Disposition disposition,
+Opened open(const SystemName& name, Access access, Share, Disposition disposition,
             Flags flags) {
-  const std::string path = systemName(name);
+  const std::string& path = name.bytes;
   const int plainFlags = openFlags(access);
   const bool keepAccessTime = flags == Flags::KeepAccessTime;
   bool created = false;
@@ -292,8 +298,8 @@ bool close(Handle handle) {
   return true;
 }
 
-bool exists(std::string_view name) {
-  const std::string path = systemName(name);
+bool exists(const SystemName& name) {
+  const std::string& path = name.bytes;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     recordErrno();
@@ -302,8 +308,8 @@ bool exists(std::string_view name) {
   return true;
 }
 
-bool createFolder(std::string_view name) {
-  const std::string path = systemName(name);
+bool createFolder(const SystemName& name) {
+  const std::string& path = name.bytes;
   if (::mkdir(path.c_str(), 0777) != 0) {
     recordErrno();
     return false;
@@ -311,8 +317,8 @@ bool createFolder(std::string_view name) {
   return true;
 }
 
-bool removeFile(std::string_view name) {
-  const std::string path = systemName(name);
+bool removeFile(const SystemName& name) {
+  const std::string& path = name.bytes;
   if (::unlink(path.c_str()) != 0) {
     recordErrno();
     return false;
@@ -320,8 +326,8 @@ bool removeFile(std::string_view name) {
   return true;
 }
 
-bool readTimes(std::string_view name, FileTimes& times) {
-  const std::string path = systemName(name);
+bool readTimes(const SystemName& name, FileTimes& times) {
+  const std::string& path = name.bytes;
   if (readTimesOfPath(path, times)) return true;
   // As FindFirstFile does on Windows, a name with wildcards that is not itself
   // there stands for the first entry that matches it.
@@ -333,9 +339,9 @@ bool readTimes(std::string_view name, FileTimes& times) {
 // not opened: a converted file made read-only by the file-creation mask gets
 // its times too. Neither call follows a symbolic link at the name; the
 // folders above it are followed as usual.
-std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+std::optional<TimesStep> setTimes(const SystemName& name, std::int64_t lastAccessTime,
                                   std::int64_t lastWriteTime) {
-  const std::string path = systemName(name);
+  const std::string& path = name.bytes;
   struct stat status {};
   if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     recordErrno();

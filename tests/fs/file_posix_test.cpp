@@ -83,8 +83,9 @@ TEST_F(PosixFileStream, APlainFileIsReadAndWrittenWholeWithoutBlocking) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     if (i == 3) stdfs::remove(at("plain"));
-    const os::Handle handle =
-        os::open(at("plain"), c.access, os::Share::ReadWrite, c.disposition, c.flags).handle;
+    const os::Handle handle = os::open(os::systemName(at("plain")), c.access, os::Share::ReadWrite,
+                                       c.disposition, c.flags)
+                                  .handle;
     ASSERT_NE(handle, os::kNoHandle) << i;
     const int flags = ::fcntl(static_cast<int>(handle), F_GETFL);
     ASSERT_GE(flags, 0) << std::strerror(errno);
@@ -113,14 +114,15 @@ TEST_F(PosixFileStream, TheOpensCheckTellsTheSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const os::Opened opened =
-        os::open(at(c.name), c.access, os::Share::ReadWrite, c.disposition, c.flags);
+    const os::Opened opened = os::open(os::systemName(at(c.name)), c.access,
+                                       os::Share::ReadWrite, c.disposition, c.flags);
     ASSERT_NE(opened.handle, os::kNoHandle);
     EXPECT_EQ(opened.size, c.size);
     EXPECT_TRUE(os::close(opened.handle));
   }
-  const os::Opened missing = os::open(at("missing"), os::Access::Read, os::Share::ReadWrite,
-                                       os::Disposition::OpenExisting, os::Flags::None);
+  const os::Opened missing =
+      os::open(os::systemName(at("missing")), os::Access::Read, os::Share::ReadWrite,
+               os::Disposition::OpenExisting, os::Flags::None);
   EXPECT_EQ(missing.handle, os::kNoHandle);
   EXPECT_EQ(missing.size, -1);
 }
