@@ -42,6 +42,4 @@ std::string_view parentView(std::string_view path) {
   return path.substr(0, at);
 }
 
-std::string parentPath(std::string_view path) { return std::string(parentView(path)); }
-
 }  // namespace rak::fs

@@ -114,7 +114,7 @@ TEST(ParentPath, StopsAtDrivesAndRoots) {
       {"a\\b\\", "a\\b"},   {"", "."},      {"/", "/"},
       {"host:81/x", "host:81"},
   };
-  for (const auto& [path, parent] : cases) EXPECT_EQ(parentPath(path), parent) << path;
+  for (const auto& [path, parent] : cases) EXPECT_EQ(parentView(path), parent) << path;
 }
 
 TEST(WindowsDeviceNames, AreTheDevicesBeforeTheFirstDotInAnyCase) {
