@@ -138,15 +138,44 @@ DWORD creationDisposition(Disposition disposition) {
   return disposition == Disposition::OpenExisting ? OPEN_EXISTING : CREATE_ALWAYS;
 }
 
-DWORD flagsAndAttributes(Flags flags) {
-  return flags == Flags::SequentialScan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN : 0;
+// A file to be created or emptied is opened as whatever stands at its name,
+// never through a link put there after the look at the name (refuseLink).
+DWORD flagsAndAttributes(Flags flags, Disposition disposition) {
+  if (flags == Flags::SequentialScan) return FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+  return disposition == Disposition::CreateAlways ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
 }
 
-// CreateFile in the chosen form, for a name that is no device; the error is
-// recorded when it fails.
+// GetFileAttributes in the chosen form: INVALID_FILE_ATTRIBUTES, with the
+// error recorded, when the name cannot be found.
+DWORD attributesOf(const SystemName& name) {
+  return callWithName(
+      name, INVALID_FILE_ATTRIBUTES, [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
+      [](const char* ansi) { return ::GetFileAttributesA(ansi); });
+}
+
+// Refuses a name taken by a link of any kind, a reparse point (a symbolic
+// link, a junction, a mount point), where a file is to be created or
+// emptied: CREATE_ALWAYS would create or empty the file the link leads to,
+// wherever that is. The name's attributes are the link's own, not those of
+// what it leads to, also for a link that leads nowhere. The look comes before
+// the open because the open cannot refuse a link by itself: given
+// FILE_FLAG_OPEN_REPARSE_POINT, CREATE_ALWAYS acts on the link itself,
+// emptying or replacing it before a check of the handle could refuse it.
+bool refuseLink(const SystemName& name) {
+  const DWORD attributes = attributesOf(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return false;
+  }
+  recordedError = ERROR_CANT_RESOLVE_FILENAME;
+  return true;
+}
+
+// CreateFile in the chosen form, for a name that is no device, nor a link
+// where a file is to be created; the error is recorded when it fails.
 HANDLE createFile(const SystemName& name, DWORD rights, DWORD sharing, DWORD creation,
                   DWORD attributes) {
   if (refuseDevice(name.name)) return INVALID_HANDLE_VALUE;
+  if (creation == CREATE_ALWAYS && refuseLink(name)) return INVALID_HANDLE_VALUE;
   return callWithName(
       name, INVALID_HANDLE_VALUE,
       [&](const wchar_t* wide) {
@@ -275,7 +304,7 @@ Opened open(const SystemName& name, Access access, Share share, Disposition disp
   const DWORD rights = desiredAccess(access);
   const DWORD sharing = shareMode(share);
   const DWORD creation = creationDisposition(disposition);
-  const DWORD attributes = flagsAndAttributes(flags);
+  const DWORD attributes = flagsAndAttributes(flags, disposition);
   const bool keepAccess = flags == Flags::KeepAccessTime;
   HANDLE handle = createFile(name, keepAccess ? rights | FILE_WRITE_ATTRIBUTES : rights, sharing,
                              creation, attributes);
@@ -390,12 +419,7 @@ bool close(Handle handle) {
   return true;
 }
 
-bool exists(const SystemName& name) {
-  return callWithName(
-             name, INVALID_FILE_ATTRIBUTES,
-             [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
-             [](const char* ansi) { return ::GetFileAttributesA(ansi); }) != INVALID_FILE_ATTRIBUTES;
-}
+bool exists(const SystemName& name) { return attributesOf(name) != INVALID_FILE_ATTRIBUTES; }
 
 bool createFolder(const SystemName& name) {
   return callWithName(
@@ -420,8 +444,10 @@ bool readTimes(const SystemName& name, FileTimes& times) {
 std::optional<TimesStep> setTimes(const SystemName& name, std::int64_t lastAccessTime,
                                   std::int64_t lastWriteTime) {
   // No sharing: the times are not set while another handle holds the file.
-  const HANDLE handle =
-      createFile(name, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  // A link at the name is opened as itself, never followed: the times go
+  // to nothing outside the name.
+  const HANDLE handle = createFile(name, GENERIC_WRITE, 0, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return TimesStep::Open;
   // An unknown time is passed as none, which leaves that time as it is.
   const FILETIME access = fileTime(millisToFileTime(lastAccessTime));
