@@ -11,12 +11,15 @@
 namespace rak::fs {
 
 enum class FileMode {
-  ReadExisting,      // the existing file, from its first byte; readable only
+  // The existing file, from its first byte; readable only. On POSIX the
+  // reading leaves the file's last-access time as it was where the system
+  // allows it (the file's owner); Windows reads as it always has.
+  ReadExisting,
   CreateOrTruncate,  // a new empty file, or the existing one emptied; writable only
-  // As ReadExisting, but reading moves not the file's last-access time: a
-  // tool that only looks at files must not change what a later copy of their
-  // times gives. Where the system cannot be told so, the time is put back as
-  // it was when the file is closed.
+  // As ReadExisting, but reading moves not the file's last-access time on any
+  // platform: a tool that only looks at files must not change what a later
+  // copy of their times gives. Where the system moves it all the same, the
+  // time is put back as it was when the file is closed.
   ReadKeepingAccessTime,
 };
 

@@ -43,7 +43,8 @@ enum class Flags {
   None,            // no flags, no attributes
   SequentialScan,  // a plain file, read once from start to end
   // Read without moving the last-access time; when the system moves it all
-  // the same, close() puts it back.
+  // the same, close() puts it back. (The POSIX primitives read every file
+  // without moving it where the system allows, whatever the flags.)
   KeepAccessTime,
 };
 

@@ -50,10 +50,14 @@ int openFlags(Access access) {
   return O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_WRONLY);
 }
 
-// Descriptors read without moving the last-access time, with that time as
-// it was at the open. O_NOATIME is allowed only to the file's owner (or with
-// CAP_FOWNER), and some file systems ignore it, so close() compares and puts
-// the time back when it moved all the same.
+// Every read leaves the file's last-access time as it was, where the system
+// allows it: O_NOATIME is allowed only to the file's owner (or with
+// CAP_FOWNER), and anyone else reads the file the plain way, which may move
+// the time. A file opened KeepAccessTime gets more: some file systems move
+// the time all the same (over NFS the server keeps it), so close() compares
+// and puts the time back, which again only the owner may.
+//
+// The descriptors opened KeepAccessTime, with the time as it was at the open.
 std::map<int, struct timespec>& accessTimesToKeep() {
   static std::map<int, struct timespec> kept;
   return kept;
@@ -206,14 +210,11 @@ Opened open(const SystemName& name, Access access, Share, Disposition dispositio
             Flags flags) {
   const std::string& path = name.bytes;
   const int plainFlags = openFlags(access);
-  const bool keepAccessTime = flags == Flags::KeepAccessTime;
+  const bool reading = access == Access::Read;
   bool created = false;
-  int fd = openOrCreate(path, keepAccessTime ? plainFlags | O_NOATIME : plainFlags, disposition,
-                        created);
+  int fd = openOrCreate(path, reading ? plainFlags | O_NOATIME : plainFlags, disposition, created);
   // Refused to a reader who does not own the file: read it the plain way.
-  if (fd < 0 && keepAccessTime && errno == EPERM) {
-    fd = openOrCreate(path, plainFlags, disposition, created);
-  }
+  if (fd < 0 && reading && errno == EPERM) fd = openOrCreate(path, plainFlags, disposition, created);
   if (fd < 0) {
     recordErrno();
     return kNotOpened;
@@ -227,7 +228,7 @@ Opened open(const SystemName& name, Access access, Share, Disposition dispositio
     }
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (keepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
+  if (flags == Flags::KeepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
   // The check's status holds the size; a file just created was not checked.
   return {fd, created ? -1 : static_cast<std::int64_t>(status.st_size)};
 }
