@@ -110,9 +110,11 @@ bool refuseDevice(std::string_view name) {
 // no form in the ANSI code page raises the conversion failure, and any other
 // goes to the wide form of the call (`wide`, given a const wchar_t*) or its
 // ANSI form (`ansi`, given a const char*), as chosen at start. A result equal
-// to `failure` records the call's error right after it.
+// to `failure` records the call's error right after it, unless the caller
+// takes that failure for no error (`recordFailure` false).
 template <typename Result, typename WideCall, typename AnsiCall>
-Result callWithName(const SystemName& name, Result failure, WideCall wide, AnsiCall ansi) {
+Result callWithName(const SystemName& name, Result failure, WideCall wide, AnsiCall ansi,
+                    bool recordFailure = true) {
   if (name.refusal) {
     recordedError = *name.refusal;
     return failure;
@@ -124,7 +126,7 @@ Result callWithName(const SystemName& name, Result failure, WideCall wide, AnsiC
   } else {
     result = wide(name.wide.c_str());
   }
-  if (result == failure) recordLastError();
+  if (result == failure && recordFailure) recordLastError();
   return result;
 }
 
@@ -145,12 +147,12 @@ DWORD flagsAndAttributes(Flags flags, Disposition disposition) {
   return disposition == Disposition::CreateAlways ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
 }
 
-// GetFileAttributes in the chosen form: INVALID_FILE_ATTRIBUTES, with the
-// error recorded, when the name cannot be found.
-DWORD attributesOf(const SystemName& name) {
+// GetFileAttributes in the chosen form: INVALID_FILE_ATTRIBUTES when the
+// name cannot be found, with the error recorded if `recordFailure`.
+DWORD attributesOf(const SystemName& name, bool recordFailure) {
   return callWithName(
       name, INVALID_FILE_ATTRIBUTES, [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
-      [](const char* ansi) { return ::GetFileAttributesA(ansi); });
+      [](const char* ansi) { return ::GetFileAttributesA(ansi); }, recordFailure);
 }
 
 // Refuses a name taken by a link of any kind, a reparse point (a symbolic
@@ -161,8 +163,10 @@ DWORD attributesOf(const SystemName& name) {
 // the open because the open cannot refuse a link by itself: given
 // FILE_FLAG_OPEN_REPARSE_POINT, CREATE_ALWAYS acts on the link itself,
 // emptying or replacing it before a check of the handle could refuse it.
+//
+// A name not there yet, the common case, is no failure: nothing is recorded.
 bool refuseLink(const SystemName& name) {
-  const DWORD attributes = attributesOf(name);
+  const DWORD attributes = attributesOf(name, false);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return false;
   }
@@ -419,7 +423,9 @@ bool close(Handle handle) {
   return true;
 }
 
-bool exists(const SystemName& name) { return attributesOf(name) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const SystemName& name) {
+  return attributesOf(name, true) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool createFolder(const SystemName& name) {
   return callWithName(
