@@ -234,7 +234,7 @@ TEST_F(Devices, AHandleThatIsNoDiskFileIsClosedAgain) {
   const HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
                                          PIPE_TYPE_BYTE | PIPE_NOWAIT, 2, 4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << ::GetLastError();
-  const std::string name = utf8Name(stdfs::path(pipeName));
+  const std::string name = nativeName(stdfs::path(pipeName));
   for (FileMode mode : {FileMode::CreateOrTruncate, FileMode::ReadExisting}) {
     EXPECT_THROW(File(name, mode), OpenException);
   }

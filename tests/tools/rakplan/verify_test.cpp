@@ -111,13 +111,15 @@ TEST(Plan, Options) {
   writeCache(space);
   // -C: the folder to work in.
   Workspace elsewhere;
-  const Finished there = elsewhere.plan({"-C", e2e::pathBytes(space.work())});
+  const Finished there = elsewhere.plan({"-C", support::genericName(space.work())});
   EXPECT_EQ(0, there.status) << there.err;
   EXPECT_EQ(space.plan().out, there.out);
   const Finished wrong = space.plan({"--bogus"});
   EXPECT_EQ(2, wrong.status);
   EXPECT_NE(std::string::npos, wrong.err.find("unknown option --bogus")) << wrong.err;
-  EXPECT_EQ(0, space.plan({"--help"}).status);
+  const Finished help = space.plan({"--help"});
+  EXPECT_EQ(0, help.status);
+  EXPECT_EQ(space.plan({"/?"}).out, help.out);  // as Windows programs are asked
 }
 
 TEST(Verify, PassesAfterTheRunAndFindsEachDifference) {
