@@ -18,6 +18,7 @@
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
+#include "support/platform.h"
 
 namespace rak::fs {
 namespace {
@@ -253,11 +254,6 @@ namespace {
 
 using Links = FsTest;
 
-bool runsUnderWine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // Runs a shell command of the machine Wine runs on, in `folder`, to its
 // end; false when it cannot be started or does not end within 10 s. Wine
 // neither waits for a Unix program nor reports its exit status, so the
@@ -288,7 +284,7 @@ bool runUnixCommand(const stdfs::path& folder, const std::wstring& command) {
 // or a privilege. False when no link could be made.
 bool makeLink(const stdfs::path& folder, const std::wstring& name, const std::wstring& target,
               bool toFolder) {
-  if (runsUnderWine()) return runUnixCommand(folder, L"ln -s " + target + L" " + name);
+  if (support::runsUnderWine()) return runUnixCommand(folder, L"ln -s " + target + L" " + name);
   constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
   const DWORD flags = kAllowUnprivileged | (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
   return ::CreateSymbolicLinkW((folder / name).c_str(), target.c_str(), flags) != 0;
@@ -297,7 +293,7 @@ bool makeLink(const stdfs::path& folder, const std::wstring& name, const std::ws
 // Removes a link made by makeLink, not what it leads to. (The C runtime's
 // removal of a folder's contents does not end on a Unix link under Wine.)
 void removeLink(const stdfs::path& folder, const std::wstring& name, bool toFolder) {
-  if (runsUnderWine()) {
+  if (support::runsUnderWine()) {
     runUnixCommand(folder, L"rm -f " + name);
   } else if (toFolder) {
     ::RemoveDirectoryW((folder / name).c_str());
@@ -333,10 +329,10 @@ TEST_F(Links, AtANameToCreateAreRefusedAndWhatTheyLeadToIsUntouched) {
   };
   int checked = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(utf8Name(c.link));
+    SCOPED_TRACE(nativeName(c.link));
     if (!makeLink(root_, c.link, c.target, c.toFolder)) GTEST_SKIP() << "no link can be made here";
     ASSERT_TRUE(stdfs::exists(root_ / "outside.txt"));
-    const std::string link = at(utf8Name(c.link));
+    const std::string link = at(nativeName(c.link));
     if (!showsAsLink(link)) continue;  // nothing the system can tell from a file
     ++checked;
     EXPECT_THROW(File(link, FileMode::CreateOrTruncate), OpenException);
