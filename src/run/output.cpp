@@ -7,6 +7,7 @@
 #include "common/interrupt.h"
 #include "fs/file.h"
 #include "fs/folders.h"
+#include "fs/names.h"
 
 namespace rak::run {
 
@@ -27,6 +28,15 @@ std::string_view pieceFromEnd(std::string_view text, std::size_t fromEnd) {
   return slash == std::string_view::npos ? before : before.substr(slash + 1);
 }
 
+template <typename Name>
+std::optional<fs::File> openUnlessRaised(const Name& name, fs::FileMode mode) {
+  try {
+    return std::optional<fs::File>(std::in_place, name, mode);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string outputFilePart(std::string_view url, RunPatterns& runPatterns) {
@@ -43,11 +53,11 @@ std::string outputName(std::string_view url, std::string_view referer,
 }
 
 std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode) {
-  try {
-    return std::optional<fs::File>(std::in_place, path, mode);
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
+  return openUnlessRaised(path, mode);
+}
+
+std::optional<fs::File> tryOpen(const fs::CheckedName& name, fs::FileMode mode) {
+  return openUnlessRaised(name, mode);
 }
 
 void removeIncompleteFile(std::string_view path) {
@@ -67,7 +77,15 @@ void removeIfInterrupted(std::string_view path) {
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                                  const fs::FileTimes& recordTimes, ErrorLog& log) {
   stopIfInterrupted();  // nothing is made after an interrupt
-  std::optional<fs::File> file = tryOpen(path, fs::FileMode::CreateOrTruncate);
+  // The name is checked and formed for the system once, for the open and the
+  // times; a name the file services refuse is an open that failed.
+  std::optional<fs::CheckedName> name;
+  std::optional<fs::File> file;
+  try {
+    name.emplace(fs::checkedName(path));
+    file.emplace(*name, fs::FileMode::CreateOrTruncate);
+  } catch (const Exception&) {
+  }
   if (!file) {
     logOutputOpenError(log, path);
     return RecordOutcome::OutputOpenError;
@@ -82,7 +100,7 @@ RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
     removeIncompleteFile(path);
     return RecordOutcome::OutputWriteError;
   }
-  fs::applyFileTimes(path, recordTimes.lastAccessTime, recordTimes.lastWriteTime);
+  fs::applyFileTimes(*name, recordTimes.lastAccessTime, recordTimes.lastWriteTime);
   return RecordOutcome::Converted;
 }
 

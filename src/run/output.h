@@ -27,6 +27,7 @@ std::string outputName(std::string_view url, std::string_view referer, RunPatter
 // A File opened on `path`, or none when opening it raised an Exception: each
 // open whose failure the run logs or tells and then goes on.
 std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode);
+std::optional<fs::File> tryOpen(const fs::CheckedName& name, fs::FileMode mode);
 
 // Removes a file whose write came up short (a converted file or the log). A
 // failure leaves the short file behind, which its message already tells.
