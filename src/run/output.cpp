@@ -1,5 +1,7 @@
 #include "run/output.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -27,19 +29,45 @@ std::string_view pieceFromEnd(std::string_view text, std::size_t fromEnd) {
   return slash == std::string_view::npos ? before : before.substr(slash + 1);
 }
 
-}  // namespace
+// What an output name does with each byte: the URL's piece drops
+// / : * ? " > < | , ; and every backslash and colon left becomes "_".
+constexpr std::uint8_t kDroppedFromFilePart = 1;
+constexpr std::uint8_t kBecomesUnderscore = 2;
+constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (const char byte : std::string_view("/:*?\"><|,;")) {
+    table[static_cast<std::uint8_t>(byte)] |= kDroppedFromFilePart;
+  }
+  table['\\'] |= kBecomesUnderscore;
+  table[':'] |= kBecomesUnderscore;
+  return table;
+}();
 
-std::string outputFilePart(std::string_view url, RunPatterns& runPatterns) {
-  return patterns::replacePattern(runPatterns.fileNameBytes, pieceFromEnd(url, 1), "");
+// Appends `piece` to the name at `to`, byte by byte as the table says,
+// dropping the bytes flagged `dropped`; where the name now ends.
+char* appendNamePiece(char* to, std::string_view piece, std::uint8_t dropped) {
+  for (const char byte : piece) {
+    const std::uint8_t what = kNameBytes[static_cast<std::uint8_t>(byte)];
+    if ((what & dropped) != 0) continue;
+    *to++ = (what & kBecomesUnderscore) != 0 ? '_' : byte;
+  }
+  return to;
 }
 
-std::string outputName(std::string_view url, std::string_view referer,
-                       RunPatterns& runPatterns) {
-  std::string name;
-  name.append(pieceFromEnd(referer, 3)).append("_");
-  name.append(pieceFromEnd(referer, 2)).append("_");
-  name.append(outputFilePart(url, runPatterns));
-  return patterns::replacePattern(runPatterns.nameSeparators, name, "_");
+}  // namespace
+
+std::string outputName(std::string_view url, std::string_view referer) {
+  const std::string_view thirdLast = pieceFromEnd(referer, 3);
+  const std::string_view secondLast = pieceFromEnd(referer, 2);
+  const std::string_view filePiece = pieceFromEnd(url, 1);
+  std::string name(thirdLast.size() + secondLast.size() + filePiece.size() + 2, '\0');
+  char* to = appendNamePiece(name.data(), thirdLast, 0);
+  *to++ = '_';
+  to = appendNamePiece(to, secondLast, 0);
+  *to++ = '_';
+  to = appendNamePiece(to, filePiece, kDroppedFromFilePart);  // the file part
+  name.resize(static_cast<std::size_t>(to - name.data()));
+  return name;
 }
 
 std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "common/interrupt.h"
@@ -11,9 +12,6 @@
 namespace rak::run {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kHeaderKeys = {"ContentType", "LastModified", "URL",
-                                                         "Referer"};
 
 std::string_view asView(std::span<const char> bytes) { return {bytes.data(), bytes.size()}; }
 
@@ -46,7 +44,106 @@ void growDuringRecord(RecordBuffer& buffer, std::size_t length, std::int64_t siz
                  length);
 }
 
+// Room for the next block of a record of which `length` bytes are read and
+// whose last end test saw `sizeSeen` bytes; false when the record is too big
+// to hold or the room cannot be had.
+bool makeRoom(RecordBuffer& buffer, std::size_t length, std::int64_t sizeSeen) {
+  const std::uint64_t needed =
+      std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(sizeSeen, 0)),
+                              length + kRecordBlockSize);
+  if (needed > kRecordAlwaysHeld && needed > largestRecordHeld()) return false;
+  try {
+    if (length == 0) {
+      prepareForRecord(buffer, sizeSeen);
+    } else {
+      growDuringRecord(buffer, length, sizeSeen);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Lets the storage go after a record too big to hold.
+void refuseRecord(RecordBuffer& buffer) {
+  buffer.storage.reset();
+  buffer.capacity = 0;
+  buffer.bytesOfSmallRecords = 0;
+  buffer.recordRefused = true;
+}
+
+bool isStopByte(char byte) { return byte == '\r' || byte == '\n' || byte == '\0'; }
+
+using FoundLines = std::array<std::optional<LineSpan>, kHeaderKeyCount>;
+
+// Whether cutting the found lines together gives what removing them one
+// after another from what the earlier removals left gives. It does when
+// each line, once the lines before it in key order are gone, starts the
+// text or follows a CR, LF or NUL, and its removal puts no LF right after a
+// CR: then no removal joins two stretches between stop bytes (so no key
+// occurrence is made or moved) and no match gains the CR LF that makes it a
+// line, so each later key's first line stays the one the scan found.
+bool cuttingTogetherKeepsTheOrder(std::string_view text, const FoundLines& lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (!lines[k]) continue;
+    std::size_t before = lines[k]->start;
+    std::size_t after = lines[k]->end;
+    for (std::size_t earlier = 0; earlier < k; ++earlier) {
+      if (lines[earlier] && lines[earlier]->start < after && before < lines[earlier]->end) return false;
+    }
+    // The bytes next to the line once the earlier lines are gone.
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (std::size_t earlier = 0; earlier < k; ++earlier) {
+        if (!lines[earlier]) continue;
+        if (lines[earlier]->end == before) {
+          before = lines[earlier]->start;
+          moved = true;
+        }
+        if (lines[earlier]->start == after) {
+          after = lines[earlier]->end;
+          moved = true;
+        }
+      }
+    }
+    if (before == 0) continue;
+    if (!isStopByte(text[before - 1])) return false;
+    if (text[before - 1] == '\r' && after < text.size() && text[after] == '\n') return false;
+  }
+  return true;
+}
+
+// The text without the lines, in one compaction: the pieces before each
+// line move forward, the last piece (the body) stays where it is.
+std::span<char> cutLines(std::span<char> text, const FoundLines& found) {
+  // In the order they stand in (an insertion sort: four lines at most).
+  std::array<LineSpan, kHeaderKeyCount> lines{};
+  std::size_t count = 0;
+  for (const std::optional<LineSpan>& line : found) {
+    if (!line) continue;
+    std::size_t at = count++;
+    for (; at > 0 && lines[at - 1].start > line->start; --at) lines[at] = lines[at - 1];
+    lines[at] = *line;
+  }
+  if (count == 0) return text;
+  std::size_t to = lines[count - 1].end;
+  for (std::size_t k = count; k-- > 0;) {
+    const std::size_t pieceStart = k == 0 ? 0 : lines[k - 1].end;
+    const std::size_t pieceLength = lines[k].start - pieceStart;
+    to -= pieceLength;
+    std::memmove(text.data() + to, text.data() + pieceStart, pieceLength);
+  }
+  return text.subspan(to);
+}
+
+char lowerAscii(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte; }
+
 }  // namespace
+
+std::uint64_t largestRecordHeld() {
+  static const std::uint64_t largest = std::max(kRecordAlwaysHeld, machineMemoryBytes() / 2);
+  return largest;
+}
 
 void prepareForRecord(RecordBuffer& buffer, std::int64_t sizeSeen) {
   const std::size_t needed = roomFor(sizeSeen);
@@ -64,20 +161,24 @@ void prepareForRecord(RecordBuffer& buffer, std::int64_t sizeSeen) {
 
 std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer) {
   std::size_t length = 0;
+  buffer.keys = startKeyScan(kRecordPrefixSize);
+  buffer.recordRefused = false;
   // The end test asks for the size before every block anyway, so the buffer
   // is sized from what it saw instead of from a size query of its own.
   while (!file.atEnd()) {
     stopIfInterrupted();  // a record of gigabytes takes a while to read
-    if (length == 0) {
-      prepareForRecord(buffer, file.sizeAtLastEndTest());
-    } else {
-      growDuringRecord(buffer, length, file.sizeAtLastEndTest());
+    if (!makeRoom(buffer, length, file.sizeAtLastEndTest())) {
+      refuseRecord(buffer);
+      return {};
     }
     const std::size_t count = file.read(buffer.storage.get() + length, kRecordBlockSize);
     // The end, or a failed read, which file.readFailed() goes on telling.
     if (count == 0) break;
     length += count;
+    // While the block is in cache.
+    scanKeys(buffer.keys, {buffer.storage.get(), length});
   }
+  finishKeyScan(buffer.keys, {buffer.storage.get(), length});
   return {buffer.storage.get(), length};
 }
 
@@ -91,17 +192,12 @@ std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path,
   const std::array<std::string_view, 4> values = {header.contentType, header.lastModified,
                                                   header.url, header.referer};
   std::size_t warnings = 0;
-  for (std::size_t key = 0; key < kHeaderKeys.size(); ++key) {
-    if (!values[key].empty()) continue;
-    logMissingHeaderValue(log, path, kHeaderKeys[key]);
+  for (std::size_t header = 0; header < kHeaderKeyCount; ++header) {
+    if (!values[header].empty()) continue;
+    logMissingHeaderValue(log, path, headerKeyName(header));
     ++warnings;
   }
   return warnings;
-}
-
-std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern) {
-  patterns::RegExp expression(pattern);
-  return removeFirstMatch(text, expression);
 }
 
 std::span<char> removeFirstMatch(std::span<char> text, patterns::RegExp& expression) {
@@ -118,8 +214,33 @@ std::span<char> removeHeaderLines(std::span<char> text, RunPatterns& runPatterns
   return text;
 }
 
-bool bodyLooksLikeHtml(std::string_view body, RunPatterns& runPatterns) {
-  return patterns::findPattern(runPatterns.html, body.substr(0, kHtmlTestLength)) >= 0;
+std::array<std::optional<LineSpan>, kHeaderKeyCount> headerLinesFound(const KeyScan& scan) {
+  FoundLines lines;
+  for (std::size_t header = 0; header < kHeaderKeyCount; ++header) {
+    const KeyFound& found = scan.keys[header + 1];
+    if (!found.lined) continue;
+    lines[header] = LineSpan{found.lineStart - scan.textStart, found.lineEnd - scan.textStart};
+  }
+  return lines;
+}
+
+std::span<char> removeHeaderLines(std::span<char> text, const FoundLines& lines,
+                                  RunPatterns& runPatterns) {
+  if (!cuttingTogetherKeepsTheOrder({text.data(), text.size()}, lines)) {
+    return removeHeaderLines(text, runPatterns);
+  }
+  return cutLines(text, lines);
+}
+
+bool bodyLooksLikeHtml(std::string_view body) {
+  const std::string_view head = body.substr(0, kHtmlTestLength);
+  for (std::size_t at = 0; at + 4 <= head.size(); ++at) {
+    if (lowerAscii(head[at]) == 'h' && lowerAscii(head[at + 1]) == 't' &&
+        lowerAscii(head[at + 2]) == 'm' && lowerAscii(head[at + 3]) == 'l') {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace rak::run

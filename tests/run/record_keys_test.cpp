@@ -1,18 +1,23 @@
 // The one-pass key search against the pattern operations it stands for:
 // findPattern for "STATUS=", then the last match of forEachMatch over
-// "KEY=[^\r\n]+", with "KEY=" taken off the front of a header value.
-// The texts are random pieces rich in the keys, in near misses of them
-// ("URL", "UR=", "URL=URL="), in CR, LF and NUL, and in long values.
+// "KEY=[^\r\n]+", with "KEY=" taken off the front of a header value; and
+// the header lines it finds, cut together, against replacePattern removing
+// "KEY=([^\r\n]+)\r\n" key after key. The texts are random pieces rich in
+// the keys, in near misses of them ("URL", "UR=", "URL=URL="), in CR, LF
+// and NUL, and in long values; each is scanned whole and in blocks of
+// several sizes, as a record is read, behind a four-byte prefix.
 #include "run/record_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "patterns/regexp.h"
+#include "run/record.h"
 
 namespace rak::run {
 namespace {
@@ -63,9 +68,44 @@ std::string randomText(std::mt19937& random) {
   return text;
 }
 
+std::string bodyByPatterns(std::string text) {
+  for (std::size_t header = 0; header < kHeaderKeyCount; ++header) {
+    text = patterns::replacePattern(text, std::string(kRecordKeys[header + 1]) + "([^\r\n]+)\r\n", "");
+  }
+  return text;
+}
+
+// The text behind a prefix (which holds keys of its own, never counted),
+// scanned as it comes in blocks of `block` bytes, or whole when 0.
+KeyScan scanInBlocks(std::string_view file, std::size_t block) {
+  KeyScan scan = startKeyScan(4);
+  for (std::size_t read = block; block != 0 && read < file.size(); read += block) {
+    scanKeys(scan, file.substr(0, read));
+  }
+  finishKeyScan(scan, file);
+  return scan;
+}
+
 void expectSameAsPatterns(std::string_view text) {
   const RecordKeys keys = findRecordKeys(text);
   const std::optional<std::string> status = statusByPatterns(text);
+  const std::string file = "URL=" + std::string(text);
+  RunPatterns patterns = compileRunPatterns();
+  const std::string body = bodyByPatterns(std::string(text));
+  for (const std::size_t block : {0, 1, 2, 7, 1000}) {
+    SCOPED_TRACE("in blocks of " + std::to_string(block));
+    const KeyScan scan = scanInBlocks(file, block);
+    const RecordKeys inBlocks = recordKeysOf(scan, file);
+    EXPECT_EQ(inBlocks.status, keys.status);
+    EXPECT_EQ(inBlocks.header.contentType, keys.header.contentType);
+    EXPECT_EQ(inBlocks.header.lastModified, keys.header.lastModified);
+    EXPECT_EQ(inBlocks.header.url, keys.header.url);
+    EXPECT_EQ(inBlocks.header.referer, keys.header.referer);
+    std::string buffer = file.substr(4);
+    const std::span<char> cut =
+        removeHeaderLines(std::span<char>(buffer), headerLinesFound(scan), patterns);
+    EXPECT_EQ(std::string_view(cut.data(), cut.size()), body);
+  }
   EXPECT_EQ(keys.status, status);
   const std::string expected[] = {valueByPatterns(text, "ContentType"),
                                   valueByPatterns(text, "LastModified"),

@@ -224,7 +224,8 @@ TEST(RemoveFirstMatchTest, GivesWhatReplacingWithNothingGives) {
   };
   for (const auto& [text, pattern] : cases) {
     std::string buffer = text;
-    const std::span<char> result = removeFirstMatch({buffer.data(), buffer.size()}, pattern);
+    patterns::RegExp expression(pattern);
+    const std::span<char> result = removeFirstMatch({buffer.data(), buffer.size()}, expression);
     EXPECT_EQ(asView(result), patterns::replacePattern(text, pattern, "")) << text;
   }
 }
@@ -236,10 +237,17 @@ struct RemovalCase {
 
 class HeaderRemovalTest : public ::testing::TestWithParam<RemovalCase> {};
 
+// The lines found by the key scan of the text, cut together where that is
+// the same, give the same body as the removals one after another.
 TEST_P(HeaderRemovalTest, LeavesTheBody) {
-  std::string buffer = GetParam().text;
   RunPatterns patterns = compileRunPatterns();
+  std::string buffer = GetParam().text;
   EXPECT_EQ(asView(removeHeaderLines({buffer.data(), buffer.size()}, patterns)), GetParam().body);
+  buffer = GetParam().text;
+  KeyScan scan = startKeyScan(0);
+  finishKeyScan(scan, buffer);
+  EXPECT_EQ(asView(removeHeaderLines({buffer.data(), buffer.size()}, headerLinesFound(scan), patterns)),
+            GetParam().body);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,6 +264,16 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalCase{"URL=a\0b\r\nBODY URL=c\r\n"s, "URL=a\0b\r\nBODY "s},
         // Each removal searches what the earlier ones left.
         RemovalCase{"URContentType=t\r\nL=u\r\nBODY", "BODY"},
+        // A line inside an earlier key's line goes with it; the key's next
+        // line goes instead.
+        RemovalCase{"ContentType=URL=a\r\nURL=b\r\nBODY", "BODY"},
+        // Cutting a line after a CR puts the CR before an LF: a line that
+        // was not well formed becomes one.
+        RemovalCase{"URL=a\rContentType=t\r\n\nBODY", "BODY"},
+        // A line that follows a byte other than a line end: the bytes on
+        // either side of it meet.
+        RemovalCase{"RefContentType=t\r\nerer=r\r\nBODY", "BODY"},
+        RemovalCase{"ContentType=t\r\n\0URL=u\r\nReferer=r\r\nLastModified=m\r\nBODY"s, "\0BODY"s},
         RemovalCase{"", ""}));
 
 // ---- the HTML test
@@ -268,8 +286,10 @@ struct HtmlCase {
 class HtmlTest : public ::testing::TestWithParam<HtmlCase> {};
 
 TEST_P(HtmlTest, LooksAtTheFirstTenBytes) {
-  RunPatterns patterns = compileRunPatterns();
-  EXPECT_EQ(bodyLooksLikeHtml(GetParam().body, patterns), GetParam().html) << GetParam().body;
+  const std::string& body = GetParam().body;
+  EXPECT_EQ(bodyLooksLikeHtml(body), GetParam().html) << body;
+  EXPECT_EQ(bodyLooksLikeHtml(body), patterns::findPattern(body.substr(0, 10), "html", "i") >= 0)
+      << body;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,7 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HtmlCase{"0123456html", false}, HtmlCase{"\x89PNG\r\n\x1a\nhtml", false},
                       // Bodies shorter than ten bytes are tested whole.
                       HtmlCase{"html", true}, HtmlCase{"<p>HTML", true}, HtmlCase{"<p>", false},
-                      HtmlCase{"", false}, HtmlCase{"ht\0ml"s, false}));
+                      HtmlCase{"", false}, HtmlCase{"ht\0ml"s, false},
+                      // Bytes a letter is one bit away from are no letters.
+                      HtmlCase{"\xc8TML", false}, HtmlCase{"HTM\xccz", false},
+                      HtmlCase{"H\x14ML", false}, HtmlCase{"@html", true}));
 
 }  // namespace
 }  // namespace rak::run

@@ -1,0 +1,22 @@
+// The loop under the key scan: the next "=" whose previous byte may end a
+// key, tested for both in one pass over the bytes. The build picks one
+// implementation file per CPU family: vector loops on x86-64 (SSE2, or AVX2
+// where the CPU has it, asked once), a plain loop elsewhere.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace rak::run {
+
+// For each byte value: the key whose "=" it stands before, plus one; 0 for
+// a byte that stands before no key's "=".
+using KeyBefore = std::array<std::uint8_t, 256>;
+
+// The first offset in [from, end) that holds "=" and whose previous byte
+// `before` names, or end. `from` is at least 1.
+std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
+                          const KeyBefore& before);
+
+}  // namespace rak::run

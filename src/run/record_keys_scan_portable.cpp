@@ -1,0 +1,21 @@
+// The key scan's loop on CPUs without the vector loops: the C library's
+// byte search for each "=", then the byte before it.
+#include <cstring>
+
+#include "run/record_keys_scan.h"
+
+namespace rak::run {
+
+std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
+                          const KeyBefore& before) {
+  while (from < end) {
+    const void* found = std::memchr(bytes + from, '=', end - from);
+    if (found == nullptr) return end;
+    const auto equals = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+    if (before[static_cast<std::uint8_t>(bytes[equals - 1])] != 0) return equals;
+    from = equals + 1;
+  }
+  return end;
+}
+
+}  // namespace rak::run

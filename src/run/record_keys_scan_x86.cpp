@@ -1,0 +1,90 @@
+// The key scan's loop on x86-64: 64 bytes a step, with SSE2 (every x86-64
+// CPU has it) or with AVX2 where the CPU has it, chosen once. A step with
+// no "=" costs a few instructions; each "=" is then tested by the byte
+// before it, inline, so a text dense in "=" costs no call for each.
+#include <immintrin.h>
+
+#include <bit>
+
+#include "run/record_keys_scan.h"
+
+namespace rak::run {
+namespace {
+
+constexpr std::size_t kStep = 64;
+
+// The first "=" among the flagged offsets of the step at `at` that the
+// byte before it names, or kStep.
+std::size_t firstKeyAmong(const char* bytes, std::size_t at, std::uint64_t equals,
+                          const KeyBefore& before) {
+  for (; equals != 0; equals &= equals - 1) {
+    const std::size_t offset = at + static_cast<std::size_t>(std::countr_zero(equals));
+    if (before[static_cast<std::uint8_t>(bytes[offset - 1])] != 0) return offset - at;
+  }
+  return kStep;
+}
+
+std::size_t nextKeyEqualsByBytes(const char* bytes, std::size_t from, std::size_t end,
+                                 const KeyBefore& before) {
+  for (; from < end; ++from) {
+    if (bytes[from] == '=' && before[static_cast<std::uint8_t>(bytes[from - 1])] != 0) return from;
+  }
+  return end;
+}
+
+std::uint64_t equalsSse2(const char* at) {
+  const __m128i equals = _mm_set1_epi8('=');
+  std::uint64_t flags = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const auto mask = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, equals)));
+    flags |= std::uint64_t{mask} << (16 * part);
+  }
+  return flags;
+}
+
+std::size_t nextKeyEqualsSse2(const char* bytes, std::size_t from, std::size_t end,
+                              const KeyBefore& before) {
+  for (; from + kStep <= end; from += kStep) {
+    const std::uint64_t equals = equalsSse2(bytes + from);
+    if (equals == 0) continue;
+    const std::size_t found = firstKeyAmong(bytes, from, equals, before);
+    if (found != kStep) return from + found;
+  }
+  return nextKeyEqualsByBytes(bytes, from, end, before);
+}
+
+[[gnu::target("avx2")]] std::size_t nextKeyEqualsAvx2(const char* bytes, std::size_t from,
+                                                      std::size_t end, const KeyBefore& before) {
+  const __m256i equals = _mm256_set1_epi8('=');
+  for (; from + kStep <= end; from += kStep) {
+    const __m256i low = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from)), equals);
+    const __m256i high = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + 32)), equals);
+    // One test for the whole step: most steps of most texts hold no "=".
+    if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) continue;
+    const std::uint64_t flags =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    const std::size_t found = firstKeyAmong(bytes, from, flags, before);
+    if (found != kStep) return from + found;
+  }
+  return nextKeyEqualsByBytes(bytes, from, end, before);
+}
+
+using Loop = std::size_t (*)(const char*, std::size_t, std::size_t, const KeyBefore&);
+
+Loop chosenLoop() {
+  return __builtin_cpu_supports("avx2") != 0 ? nextKeyEqualsAvx2 : nextKeyEqualsSse2;
+}
+
+}  // namespace
+
+std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
+                          const KeyBefore& before) {
+  static const Loop loop = chosenLoop();
+  return loop(bytes, from, end, before);
+}
+
+}  // namespace rak::run
