@@ -128,7 +128,7 @@ void finishKeyScan(KeyScan& keyScan, std::string_view bytes) { scan(keyScan, byt
 RecordKeys recordKeysOf(const KeyScan& scan, std::string_view bytes) {
   RecordKeys result;
   const KeyFound& status = scan.keys[kStatusKey];
-  if (status.occurs) result.status = std::string(valueAfterKey(bytes, status, 0));
+  if (status.occurs) result.status = valueAfterKey(bytes, status, 0);
   std::string_view* const values[] = {&result.header.contentType, &result.header.lastModified,
                                       &result.header.url, &result.header.referer};
   for (std::size_t header = 0; header < kHeaderKeyCount; ++header) {

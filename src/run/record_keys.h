@@ -15,7 +15,6 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace rak::run {
@@ -106,12 +105,13 @@ void scanKeys(KeyScan& scan, std::string_view bytes);
 void finishKeyScan(KeyScan& scan, std::string_view bytes);
 
 // The status (the text of the last "STATUS=" match, key included; nullopt
-// when the text holds no "STATUS=" at all) and the four header values.
+// when the text holds no "STATUS=" at all) and the four header values, as
+// views into the bytes (a status may be as long as its record).
 struct RecordKeys {
-  std::optional<std::string> status;
+  std::optional<std::string_view> status;
   RecordHeader header;
 };
-// From a finished scan of `bytes`; the header values are views into them.
+// From a finished scan of `bytes`.
 RecordKeys recordKeysOf(const KeyScan& scan, std::string_view bytes);
 // The keys of a whole text, scanned at once.
 RecordKeys findRecordKeys(std::string_view text);
