@@ -14,19 +14,28 @@ namespace rak::run {
 
 namespace {
 
-// The piece `fromEnd` places before the end (1: the last one) of `text` cut
-// at every "/", as splitOnPattern(text, "/") gives it (empty pieces count);
-// empty when there are fewer pieces. Found from the end, so a text of
-// millions of slashes costs no list of pieces.
-std::string_view pieceFromEnd(std::string_view text, std::size_t fromEnd) {
-  std::string_view before = text;  // the text up to the end of the piece wanted
-  for (std::size_t passed = 1; passed < fromEnd; ++passed) {
-    const std::size_t slash = before.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    before = before.substr(0, slash);
+// The last three pieces of `text` cut at every "/", as splitOnPattern(text,
+// "/") gives them (empty pieces count; a missing piece is empty), found in
+// one walk back from the end, so a text of millions of slashes costs no
+// list of pieces.
+struct LastPieces {
+  std::string_view thirdLast, secondLast, last;
+};
+LastPieces lastPieces(std::string_view text) {
+  std::array<std::size_t, 3> slashes{};  // the last three, from the end
+  std::size_t found = 0;
+  for (std::size_t at = text.size(); at-- > 0 && found < slashes.size();) {
+    if (text[at] == '/') slashes[found++] = at;
   }
-  const std::size_t slash = before.rfind('/');
-  return slash == std::string_view::npos ? before : before.substr(slash + 1);
+  // The piece between the slash `k` places from the end (3: the third-last)
+  // and the next one, from the start of the text where there is none.
+  const auto piece = [&](std::size_t k) -> std::string_view {
+    if (k > found + 1) return {};
+    const std::size_t start = k <= found ? slashes[k - 1] + 1 : 0;
+    const std::size_t end = k == 1 ? text.size() : slashes[k - 2];
+    return text.substr(start, end - start);
+  };
+  return {piece(3), piece(2), piece(1)};
 }
 
 // What an output name does with each byte: the URL's piece drops
@@ -57,9 +66,10 @@ char* appendNamePiece(char* to, std::string_view piece, std::uint8_t dropped) {
 }  // namespace
 
 std::string outputName(std::string_view url, std::string_view referer) {
-  const std::string_view thirdLast = pieceFromEnd(referer, 3);
-  const std::string_view secondLast = pieceFromEnd(referer, 2);
-  const std::string_view filePiece = pieceFromEnd(url, 1);
+  const LastPieces refererPieces = lastPieces(referer);
+  const std::string_view thirdLast = refererPieces.thirdLast;
+  const std::string_view secondLast = refererPieces.secondLast;
+  const std::string_view filePiece = lastPieces(url).last;
   std::string name(thirdLast.size() + secondLast.size() + filePiece.size() + 2, '\0');
   char* to = appendNamePiece(name.data(), thirdLast, 0);
   *to++ = '_';

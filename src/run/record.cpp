@@ -76,48 +76,9 @@ bool isStopByte(char byte) { return byte == '\r' || byte == '\n' || byte == '\0'
 
 using FoundLines = std::array<std::optional<LineSpan>, kHeaderKeyCount>;
 
-// Whether cutting the found lines together gives what removing them one
-// after another from what the earlier removals left gives. It does when
-// each line, once the lines before it in key order are gone, starts the
-// text or follows a CR, LF or NUL, and its removal puts no LF right after a
-// CR: then no removal joins two stretches between stop bytes (so no key
-// occurrence is made or moved) and no match gains the CR LF that makes it a
-// line, so each later key's first line stays the one the scan found.
-bool cuttingTogetherKeepsTheOrder(std::string_view text, const FoundLines& lines) {
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (!lines[k]) continue;
-    std::size_t before = lines[k]->start;
-    std::size_t after = lines[k]->end;
-    for (std::size_t earlier = 0; earlier < k; ++earlier) {
-      if (lines[earlier] && lines[earlier]->start < after && before < lines[earlier]->end) return false;
-    }
-    // The bytes next to the line once the earlier lines are gone.
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (std::size_t earlier = 0; earlier < k; ++earlier) {
-        if (!lines[earlier]) continue;
-        if (lines[earlier]->end == before) {
-          before = lines[earlier]->start;
-          moved = true;
-        }
-        if (lines[earlier]->start == after) {
-          after = lines[earlier]->end;
-          moved = true;
-        }
-      }
-    }
-    if (before == 0) continue;
-    if (!isStopByte(text[before - 1])) return false;
-    if (text[before - 1] == '\r' && after < text.size() && text[after] == '\n') return false;
-  }
-  return true;
-}
-
-// The text without the lines, in one compaction: the pieces before each
-// line move forward, the last piece (the body) stays where it is.
-std::span<char> cutLines(std::span<char> text, const FoundLines& found) {
-  // In the order they stand in (an insertion sort: four lines at most).
-  std::array<LineSpan, kHeaderKeyCount> lines{};
+// The lines found, in the order they stand in (an insertion sort: four
+// lines at most); how many there are.
+std::size_t linesInOrder(const FoundLines& found, std::array<LineSpan, kHeaderKeyCount>& lines) {
   std::size_t count = 0;
   for (const std::optional<LineSpan>& line : found) {
     if (!line) continue;
@@ -125,11 +86,43 @@ std::span<char> cutLines(std::span<char> text, const FoundLines& found) {
     for (; at > 0 && lines[at - 1].start > line->start; --at) lines[at] = lines[at - 1];
     lines[at] = *line;
   }
-  if (count == 0) return text;
-  std::size_t to = lines[count - 1].end;
-  for (std::size_t k = count; k-- > 0;) {
+  return count;
+}
+
+// Whether cutting the lines (in the order they stand in) together gives
+// what removing them one after another, in key order, from what the earlier
+// removals left, gives. It does when no two overlap and each run of lines
+// that follow one another directly starts the text or follows a CR, LF or
+// NUL, and its cut puts no LF right after a CR: then no removal, whatever
+// its order, joins two stretches between stop bytes (so no key occurrence
+// is made or moved) and no match gains the CR LF that makes it a line, so
+// each later key's first line stays the one the scan found.
+bool cuttingTogetherKeepsTheOrder(std::string_view text, std::span<const LineSpan> lines) {
+  for (std::size_t first = 0; first < lines.size();) {
+    std::size_t last = first;
+    while (last + 1 < lines.size() && lines[last + 1].start == lines[last].end) ++last;
+    if (last + 1 < lines.size() && lines[last + 1].start < lines[last].end) return false;
+    const std::size_t before = lines[first].start;
+    const std::size_t after = lines[last].end;
+    if (before > 0) {
+      const char previous = text[before - 1];
+      if (!isStopByte(previous)) return false;
+      if (previous == '\r' && after < text.size() && text[after] == '\n') return false;
+    }
+    first = last + 1;
+  }
+  return true;
+}
+
+// The text without the lines, in one compaction: the pieces before each
+// line move forward, the last piece (the body) stays where it is.
+std::span<char> cutLines(std::span<char> text, std::span<const LineSpan> lines) {
+  if (lines.empty()) return text;
+  std::size_t to = lines.back().end;
+  for (std::size_t k = lines.size(); k-- > 0;) {
     const std::size_t pieceStart = k == 0 ? 0 : lines[k - 1].end;
     const std::size_t pieceLength = lines[k].start - pieceStart;
+    if (pieceLength == 0) continue;
     to -= pieceLength;
     std::memmove(text.data() + to, text.data() + pieceStart, pieceLength);
   }
@@ -175,8 +168,10 @@ std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer) {
     // The end, or a failed read, which file.readFailed() goes on telling.
     if (count == 0) break;
     length += count;
-    // While the block is in cache.
-    scanKeys(buffer.keys, {buffer.storage.get(), length});
+    // While the blocks are in cache.
+    if (length - buffer.keys.scannedTo >= kKeysScannedEvery) {
+      scanKeys(buffer.keys, {buffer.storage.get(), length});
+    }
   }
   finishKeyScan(buffer.keys, {buffer.storage.get(), length});
   return {buffer.storage.get(), length};
@@ -224,8 +219,10 @@ std::array<std::optional<LineSpan>, kHeaderKeyCount> headerLinesFound(const KeyS
   return lines;
 }
 
-std::span<char> removeHeaderLines(std::span<char> text, const FoundLines& lines,
+std::span<char> removeHeaderLines(std::span<char> text, const FoundLines& found,
                                   RunPatterns& runPatterns) {
+  std::array<LineSpan, kHeaderKeyCount> inOrder{};
+  const std::span<const LineSpan> lines(inOrder.data(), linesInOrder(found, inOrder));
   if (!cuttingTogetherKeepsTheOrder({text.data(), text.size()}, lines)) {
     return removeHeaderLines(text, runPatterns);
   }

@@ -26,6 +26,10 @@ namespace rak::run {
 inline constexpr std::size_t kRecordBlockSize = 1000;
 inline constexpr std::size_t kRecordPrefixSize = 4;
 inline constexpr std::size_t kHtmlTestLength = 10;
+// The keys are looked for in the blocks read whenever they add up to this
+// much: while the bytes are still in the processor's cache, and seldom
+// enough that what each scan costs to start is little beside the bytes.
+inline constexpr std::size_t kKeysScannedEvery = 16 * kRecordBlockSize;
 
 // The storage that a run reads its records into, one record after another.
 // It outlives the records: it grows when a record needs more room than it

@@ -86,15 +86,24 @@ void keyAt(KeyScan& scan, std::string_view bytes, std::size_t equals, std::size_
   if (!scan.stretchOpen) checkLine(found, bytes, scan.stretchEnd, complete);
 }
 
-// Takes in the bytes read since the last call. Until the text is complete
-// the last byte waits: whether a key's "=" starts a match depends on the
-// byte after it.
+// Where the "=" are looked for up to in this call: the whole text once it
+// is complete; until then the last byte waits (whether a key's "=" starts a
+// match depends on the byte after it), and so do the bytes short of a whole
+// step of the vector loop.
+std::size_t scanEnd(const KeyScan& scan, std::string_view bytes, bool complete) {
+  if (complete) return bytes.size();
+  if (bytes.size() <= scan.scannedTo) return scan.scannedTo;
+  const std::size_t ready = bytes.size() - 1 - scan.scannedTo;
+  return scan.scannedTo + ready / kKeyScanStep * kKeyScanStep;
+}
+
+// Takes in the bytes read since the last call.
 void scan(KeyScan& scan, std::string_view bytes, bool complete) {
   for (KeyFound& found : scan.keys) {
     if (found.lineCheckAt != npos) checkLine(found, bytes, found.lineCheckAt, complete);
   }
   if (scan.stretchOpen) findStretchEnd(scan, bytes, scan.stretchEnd, complete);
-  const std::size_t end = complete || bytes.empty() ? bytes.size() : bytes.size() - 1;
+  const std::size_t end = scanEnd(scan, bytes, complete);
   for (std::size_t at = scan.scannedTo; at < end;) {
     const std::size_t equals = nextKeyEquals(bytes.data(), at, end, kKeyBefore);
     if (equals == end) break;

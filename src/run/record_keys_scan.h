@@ -14,6 +14,11 @@ namespace rak::run {
 // a byte that stands before no key's "=".
 using KeyBefore = std::array<std::uint8_t, 256>;
 
+// The bytes the vector loops take in one step: a caller that scans a text
+// as it grows saves the bytes short of a step for the next call, where the
+// byte loop would otherwise take them one by one.
+inline constexpr std::size_t kKeyScanStep = 64;
+
 // The first offset in [from, end) that holds "=" and whose previous byte
 // `before` names, or end. `from` is at least 1.
 std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,

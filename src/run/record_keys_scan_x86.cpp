@@ -1,5 +1,6 @@
 // The key scan's loop on x86-64: 64 bytes a step, with SSE2 (every x86-64
-// CPU has it) or with AVX2 where the CPU has it, chosen once. A step with
+// CPU has it) or with AVX2 where the CPU has it (two steps at once),
+// chosen once. A step with
 // no "=" costs a few instructions; each "=" is then tested by the byte
 // before it, inline, so a text dense in "=" costs no call for each.
 #include <immintrin.h>
@@ -11,7 +12,7 @@
 namespace rak::run {
 namespace {
 
-constexpr std::size_t kStep = 64;
+constexpr std::size_t kStep = kKeyScanStep;
 
 // The first "=" among the flagged offsets of the step at `at` that the
 // byte before it names, or kStep.
@@ -54,20 +55,34 @@ std::size_t nextKeyEqualsSse2(const char* bytes, std::size_t from, std::size_t e
   return nextKeyEqualsByBytes(bytes, from, end, before);
 }
 
+// The "=" of 32 bytes, as flags.
+[[gnu::target("avx2")]] __m256i equalsAvx2(const char* at) {
+  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                           _mm256_set1_epi8('='));
+}
+
+[[gnu::target("avx2")]] std::uint64_t flagsAvx2(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// Two steps at a time, with one test for both: most stretches of most
+// texts hold no "=".
 [[gnu::target("avx2")]] std::size_t nextKeyEqualsAvx2(const char* bytes, std::size_t from,
                                                       std::size_t end, const KeyBefore& before) {
-  const __m256i equals = _mm256_set1_epi8('=');
+  for (; from + 2 * kStep <= end; from += 2 * kStep) {
+    const __m256i a = equalsAvx2(bytes + from), b = equalsAvx2(bytes + from + 32);
+    const __m256i c = equalsAvx2(bytes + from + 64), d = equalsAvx2(bytes + from + 96);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+    if (_mm256_testz_si256(any, any)) continue;
+    std::size_t found = firstKeyAmong(bytes, from, flagsAvx2(a, b), before);
+    if (found != kStep) return from + found;
+    found = firstKeyAmong(bytes, from + kStep, flagsAvx2(c, d), before);
+    if (found != kStep) return from + kStep + found;
+  }
   for (; from + kStep <= end; from += kStep) {
-    const __m256i low = _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from)), equals);
-    const __m256i high = _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + 32)), equals);
-    // One test for the whole step: most steps of most texts hold no "=".
-    if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) continue;
-    const std::uint64_t flags =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-    const std::size_t found = firstKeyAmong(bytes, from, flags, before);
+    const __m256i a = equalsAvx2(bytes + from), b = equalsAvx2(bytes + from + 32);
+    const std::size_t found = firstKeyAmong(bytes, from, flagsAvx2(a, b), before);
     if (found != kStep) return from + found;
   }
   return nextKeyEqualsByBytes(bytes, from, end, before);

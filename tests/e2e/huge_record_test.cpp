@@ -2,6 +2,7 @@
 // cache nothing on disk, but reading it whole would need that much memory.
 // It is skipped as a record whose read failed, and the run goes on.
 #include <filesystem>
+#include <fstream>
 
 #include "harness.h"
 
@@ -19,11 +20,17 @@ TEST(HugeRecord, IsSkippedAsAReadErrorAndTheRunGoesOn) {
   support::writeFile(work / "setting.txt", "rakbase=cache\r\n");
   support::writeFile(work / "target.txt", "huge.dat\r\nb.dat\r\n");
   support::writeFile(work / "cache" / "huge.dat", fullRecord("a body mostly of a hole "));
-  std::error_code sparseFailure;
-  fs::resize_file(work / "cache" / "huge.dat", kHugeRecordSize, sparseFailure);
-  if (sparseFailure) {
+  // Its last byte written far past the end, the rest a hole. (The C++
+  // runtime of mingw-w64 cannot set a file's size past 1 TiB.)
+  {
+    std::fstream huge(work / "cache" / "huge.dat", std::ios::binary | std::ios::in | std::ios::out);
+    huge.seekp(static_cast<std::streamoff>(kHugeRecordSize - 1));
+    huge.put('x');
+  }
+  std::error_code sizeUnknown;
+  if (fs::file_size(work / "cache" / "huge.dat", sizeUnknown) != kHugeRecordSize) {
     fs::remove_all(root);
-    GTEST_SKIP() << "the file system holds no sparse file of 15 TiB: " << sparseFailure.message();
+    GTEST_SKIP() << "the file system holds no sparse file of 15 TiB";
   }
   support::writeFile(work / "cache" / "b.dat", kRecordB);
 
