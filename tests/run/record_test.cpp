@@ -34,6 +34,33 @@ TEST_F(RecordReadTest, ReadsEveryByteWhateverTheLength) {
   }
 }
 
+// The keys are found as the blocks come, in scans of several blocks at a
+// time: keys and values that cross a block's end or a scan's end are found
+// as in the whole text, and the prefix's bytes never count.
+TEST_F(RecordReadTest, FindsTheKeysAsTheBlocksAreRead) {
+  std::string bytes = "URL=";  // the prefix
+  for (std::size_t line = 0; bytes.size() < 70'000; ++line) {
+    bytes += line % 7 == 0 ? "URL=u" + std::to_string(line) + "\r\n" : std::string(line % 50, 'x');
+    if (line % 11 == 0) bytes += "Referer=" + std::string(line % 1500, 'r');
+    if (line % 13 == 0) bytes += "ContentType=t\n";
+  }
+  bytes += "LastModified=";
+  testing::writeFile("record.dat", bytes);
+  fs::File file("record.dat", fs::FileMode::ReadExisting);
+  RecordBuffer buffer;
+  const std::string_view read = asView(readRecordBytes(file, buffer));
+  ASSERT_EQ(read, bytes);
+  const RecordKeys inBlocks = recordKeysOf(buffer.keys, read);
+  const RecordKeys whole = findRecordKeys(read.substr(kRecordPrefixSize));
+  EXPECT_EQ(inBlocks.status, whole.status);
+  EXPECT_EQ(inBlocks.header.contentType, whole.header.contentType);
+  EXPECT_EQ(inBlocks.header.lastModified, whole.header.lastModified);
+  EXPECT_EQ(inBlocks.header.url, whole.header.url);
+  EXPECT_EQ(inBlocks.header.referer, whole.header.referer);
+  EXPECT_EQ(inBlocks.header.lastModified, "");
+  EXPECT_FALSE(buffer.recordRefused);
+}
+
 // One buffer serves record after record: a smaller record is read into the
 // storage that a bigger one left, and none of the bigger one's bytes shows.
 TEST_F(RecordReadTest, RecordsAfterABiggerOneAreReadIntoItsStorage) {
