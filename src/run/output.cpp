@@ -17,14 +17,14 @@ namespace {
 // The last three pieces of `text` cut at every "/", as splitOnPattern(text,
 // "/") gives them (empty pieces count; a missing piece is empty), found in
 // one walk back from the end, so a text of millions of slashes costs no
-// list of pieces.
+// list of pieces. With `wanted` 1 only the last piece is looked for.
 struct LastPieces {
   std::string_view thirdLast, secondLast, last;
 };
-LastPieces lastPieces(std::string_view text) {
+LastPieces lastPieces(std::string_view text, std::size_t wanted = 3) {
   std::array<std::size_t, 3> slashes{};  // the last three, from the end
   std::size_t found = 0;
-  for (std::size_t at = text.size(); at-- > 0 && found < slashes.size();) {
+  for (std::size_t at = text.size(); at-- > 0 && found < wanted;) {
     if (text[at] == '/') slashes[found++] = at;
   }
   // The piece between the slash `k` places from the end (3: the third-last)
@@ -57,8 +57,9 @@ constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
 char* appendNamePiece(char* to, std::string_view piece, std::uint8_t dropped) {
   for (const char byte : piece) {
     const std::uint8_t what = kNameBytes[static_cast<std::uint8_t>(byte)];
-    if ((what & dropped) != 0) continue;
-    *to++ = (what & kBecomesUnderscore) != 0 ? '_' : byte;
+    // Written whatever it is, and kept only when not dropped: no branch a byte.
+    *to = (what & kBecomesUnderscore) != 0 ? '_' : byte;
+    to += (what & dropped) == 0 ? 1 : 0;
   }
   return to;
 }
@@ -69,7 +70,7 @@ std::string outputName(std::string_view url, std::string_view referer) {
   const LastPieces refererPieces = lastPieces(referer);
   const std::string_view thirdLast = refererPieces.thirdLast;
   const std::string_view secondLast = refererPieces.secondLast;
-  const std::string_view filePiece = lastPieces(url).last;
+  const std::string_view filePiece = lastPieces(url, 1).last;
   std::string name(thirdLast.size() + secondLast.size() + filePiece.size() + 2, '\0');
   char* to = appendNamePiece(name.data(), thirdLast, 0);
   *to++ = '_';
