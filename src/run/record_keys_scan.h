@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace rak::run {
 
@@ -23,5 +24,13 @@ inline constexpr std::size_t kKeyScanStep = 64;
 // `before` names, or end. `from` is at least 1.
 std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
                           const KeyBefore& before);
+
+// Every loop this CPU can run (nextKeyEquals takes the last), for tests.
+struct KeyScanLoop {
+  const char* name;
+  std::size_t (*next)(const char* bytes, std::size_t from, std::size_t end,
+                      const KeyBefore& before);
+};
+std::span<const KeyScanLoop> availableKeyScanLoops();
 
 }  // namespace rak::run

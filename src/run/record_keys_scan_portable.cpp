@@ -18,4 +18,9 @@ std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
   return end;
 }
 
+std::span<const KeyScanLoop> availableKeyScanLoops() {
+  static constexpr KeyScanLoop kLoops[] = {{"bytes", nextKeyEquals}};
+  return kLoops;
+}
+
 }  // namespace rak::run

@@ -85,21 +85,32 @@ std::size_t nextKeyEqualsSse2(const char* bytes, std::size_t from, std::size_t e
     const std::size_t found = firstKeyAmong(bytes, from, flagsAvx2(a, b), before);
     if (found != kStep) return from + found;
   }
-  return nextKeyEqualsByBytes(bytes, from, end, before);
+  if (from == end || end < kStep) return nextKeyEqualsByBytes(bytes, from, end, before);
+  // The last bytes: one step that ends at the end, its offsets before
+  // `from` left out (they were looked at, or lie before what is asked).
+  const std::size_t at = end - kStep;
+  const std::uint64_t flags = flagsAvx2(equalsAvx2(bytes + at), equalsAvx2(bytes + at + 32)) &
+                              (~std::uint64_t{0} << (from - at));
+  const std::size_t found = firstKeyAmong(bytes, at, flags, before);
+  return found != kStep ? at + found : end;
 }
 
 using Loop = std::size_t (*)(const char*, std::size_t, std::size_t, const KeyBefore&);
 
-Loop chosenLoop() {
-  return __builtin_cpu_supports("avx2") != 0 ? nextKeyEqualsAvx2 : nextKeyEqualsSse2;
+constexpr KeyScanLoop kLoops[] = {{"sse2", nextKeyEqualsSse2}, {"avx2", nextKeyEqualsAvx2}};
+
+std::span<const KeyScanLoop> loopsOfThisCpu() {
+  return {kLoops, __builtin_cpu_supports("avx2") != 0 ? 2u : 1u};
 }
 
 }  // namespace
 
 std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
                           const KeyBefore& before) {
-  static const Loop loop = chosenLoop();
+  static const Loop loop = loopsOfThisCpu().back().next;
   return loop(bytes, from, end, before);
 }
+
+std::span<const KeyScanLoop> availableKeyScanLoops() { return loopsOfThisCpu(); }
 
 }  // namespace rak::run

@@ -18,6 +18,7 @@
 
 #include "patterns/regexp.h"
 #include "run/record.h"
+#include "run/record_keys_scan.h"
 
 namespace rak::run {
 namespace {
@@ -157,6 +158,34 @@ TEST(RecordKeys, AgreeWithThePatternOperationsOnTheEdgeCases) {
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text.substr(0, 80)));
     expectSameAsPatterns(text);
+  }
+}
+
+// Every loop this CPU runs finds the "=" that the byte loop finds, wherever
+// the range starts and ends against the loops' steps.
+TEST(KeyScanLoops, FindTheEqualsTheByteLoopFinds) {
+  KeyBefore before{};
+  for (const std::string_view key : kRecordKeys) {
+    before[static_cast<std::uint8_t>(key[key.size() - 2])] = 1;
+  }
+  const auto byBytes = [&](std::string_view text, std::size_t from, std::size_t end) {
+    for (; from < end; ++from) {
+      if (text[from] == '=' && before[static_cast<std::uint8_t>(text[from - 1])] != 0) return from;
+    }
+    return end;
+  };
+  const std::string alphabet("==SedLrx\0\xbd", 10);  // 0xBD: "=" with its top bit set
+  std::mt19937 random(20261221);
+  for (const KeyScanLoop& loop : availableKeyScanLoops()) {
+    SCOPED_TRACE(loop.name);
+    for (int round = 0; round < 20000; ++round) {
+      std::string text(1 + random() % 400, 'x');
+      for (char& byte : text) byte = random() % 4 == 0 ? alphabet[random() % alphabet.size()] : 'x';
+      const std::size_t from = 1 + random() % text.size();
+      const std::size_t end = from + random() % (text.size() - from + 1);
+      ASSERT_EQ(loop.next(text.data(), from, end, before), byBytes(text, from, end))
+          << ::testing::PrintToString(text) << " from " << from << " to " << end;
+    }
   }
 }
 
