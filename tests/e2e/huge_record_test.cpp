@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 constexpr std::uintmax_t kHugeRecordSize = std::uintmax_t{15} << 40;
 
 TEST(HugeRecord, IsSkippedAsAReadErrorAndTheRunGoesOn) {
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const fs::path work = root / "work";
   support::makeFolders(work / "cache");
   support::writeFile(work / "setting.txt", "rakbase=cache\r\n");
@@ -29,7 +30,6 @@ TEST(HugeRecord, IsSkippedAsAReadErrorAndTheRunGoesOn) {
   }
   std::error_code sizeUnknown;
   if (fs::file_size(work / "cache" / "huge.dat", sizeUnknown) != kHugeRecordSize) {
-    fs::remove_all(root);
     GTEST_SKIP() << "the file system holds no sparse file of 15 TiB";
   }
   support::writeFile(work / "cache" / "b.dat", kRecordB);
@@ -45,7 +45,6 @@ TEST(HugeRecord, IsSkippedAsAReadErrorAndTheRunGoesOn) {
   std::size_t outputs = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(work / "out")) ++outputs;
   EXPECT_EQ(outputs, 2u);
-  fs::remove_all(root);
 }
 
 }  // namespace

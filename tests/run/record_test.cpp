@@ -46,7 +46,7 @@ TEST_F(RecordReadTest, FindsTheKeysAsTheBlocksAreRead) {
     if (line % 13 == 0) bytes += "ContentType=t\n";
   }
   bytes += "LastModified=";
-  testing::writeFile("record.dat", bytes);
+  support::writeFile("record.dat", bytes);
   fs::File file("record.dat", fs::FileMode::ReadExisting);
   RecordBuffer buffer;
   const std::string_view read = asView(readRecordBytes(file, buffer));
