@@ -1,15 +1,11 @@
 #include "run/record_keys.h"
 
-#include "patterns/literal_set.h"
 #include "run/record_keys_scan.h"
 
 namespace rak::run {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// The bytes a "[^\r\n]" run stops at (a negated class never takes NUL).
-constexpr std::string_view kStopBytes("\r\n\0", 3);
 
 constexpr KeyBefore makeKeyBefore() {
   KeyBefore before{};
@@ -21,9 +17,10 @@ constexpr KeyBefore makeKeyBefore() {
 }
 constexpr KeyBefore kKeyBefore = makeKeyBefore();
 
-// The first stop byte in [from, end), or end.
+// The first stop byte in [from, end), or end: the bytes a "[^\r\n]" run
+// stops at (a negated class never takes NUL).
 std::size_t findStop(std::string_view bytes, std::size_t from, std::size_t end) {
-  return patterns::findAnyByte(bytes.substr(0, end), from, kStopBytes);
+  return nextStopByte(bytes.data(), from, end);
 }
 
 // A match of `found` ended at the stop byte at `stop`: the key's line when

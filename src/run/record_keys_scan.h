@@ -1,5 +1,6 @@
-// The loop under the key scan: the next "=" whose previous byte may end a
-// key, tested for both in one pass over the bytes. The build picks one
+// The loops under the key scan: the next "=" whose previous byte may end a
+// key, tested for both in one pass over the bytes, and the next byte that
+// ends a value. The build picks one
 // implementation file per CPU family: vector loops on x86-64 (SSE2, or AVX2
 // where the CPU has it, asked once), a plain loop elsewhere.
 #pragma once
@@ -25,11 +26,17 @@ inline constexpr std::size_t kKeyScanStep = 64;
 std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
                           const KeyBefore& before);
 
-// Every loop this CPU can run (nextKeyEquals takes the last), for tests.
+// The first offset in [from, end) that holds CR, LF or NUL (where a value
+// ends), or end.
+std::size_t nextStopByte(const char* bytes, std::size_t from, std::size_t end);
+
+// Every set of loops this CPU can run (the searches above take the last),
+// for tests.
 struct KeyScanLoop {
   const char* name;
   std::size_t (*next)(const char* bytes, std::size_t from, std::size_t end,
                       const KeyBefore& before);
+  std::size_t (*nextStop)(const char* bytes, std::size_t from, std::size_t end);
 };
 std::span<const KeyScanLoop> availableKeyScanLoops();
 

@@ -1,5 +1,6 @@
-// The key scan's loop on CPUs without the vector loops: the C library's
-// byte search for each "=", then the byte before it.
+// The key scan's loops on CPUs without the vector loops: the C library's
+// byte search for each "=", then the byte before it; a byte loop for the
+// end of a value.
 #include <cstring>
 
 #include "run/record_keys_scan.h"
@@ -18,8 +19,16 @@ std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
   return end;
 }
 
+std::size_t nextStopByte(const char* bytes, std::size_t from, std::size_t end) {
+  for (; from < end; ++from) {
+    const char byte = bytes[from];
+    if (byte == '\r' || byte == '\n' || byte == '\0') return from;
+  }
+  return end;
+}
+
 std::span<const KeyScanLoop> availableKeyScanLoops() {
-  static constexpr KeyScanLoop kLoops[] = {{"bytes", nextKeyEquals}};
+  static constexpr KeyScanLoop kLoops[] = {{"bytes", nextKeyEquals, nextStopByte}};
   return kLoops;
 }
 

@@ -1,8 +1,8 @@
-// The key scan's loop on x86-64: 64 bytes a step, with SSE2 (every x86-64
-// CPU has it) or with AVX2 where the CPU has it (two steps at once),
-// chosen once. A step with
-// no "=" costs a few instructions; each "=" is then tested by the byte
-// before it, inline, so a text dense in "=" costs no call for each.
+// The key scan's loops on x86-64, with SSE2 (every x86-64 CPU has it) or
+// with AVX2 where the CPU has it, chosen once. The search for "=" takes 64
+// bytes a step (AVX2: two steps at once); a step with no "=" costs a few
+// instructions, and each "=" is then tested by the byte before it, inline,
+// so a text dense in "=" costs no call for each.
 #include <immintrin.h>
 
 #include <bit>
@@ -95,20 +95,72 @@ std::size_t nextKeyEqualsSse2(const char* bytes, std::size_t from, std::size_t e
   return found != kStep ? at + found : end;
 }
 
-using Loop = std::size_t (*)(const char*, std::size_t, std::size_t, const KeyBefore&);
+// ---- the end of a value: the first CR, LF or NUL
 
-constexpr KeyScanLoop kLoops[] = {{"sse2", nextKeyEqualsSse2}, {"avx2", nextKeyEqualsAvx2}};
+std::size_t nextStopByBytes(const char* bytes, std::size_t from, std::size_t end) {
+  for (; from < end; ++from) {
+    const char byte = bytes[from];
+    if (byte == '\r' || byte == '\n' || byte == '\0') return from;
+  }
+  return end;
+}
+
+std::size_t nextStopSse2(const char* bytes, std::size_t from, std::size_t end) {
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+  for (; from + 16 <= end; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                                       _mm_cmpeq_epi8(block, nul));
+    const auto flags = static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
+    if (flags != 0) return from + static_cast<std::size_t>(std::countr_zero(flags));
+  }
+  return nextStopByBytes(bytes, from, end);
+}
+
+[[gnu::target("avx2")]] std::uint32_t stopsAvx2(const char* at) {
+  const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i stops = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('\r')),
+                      _mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'))),
+      _mm256_cmpeq_epi8(block, _mm256_setzero_si256()));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(stops));
+}
+
+// Values are mostly short: 32 bytes a step, and the last bytes in one step
+// that ends at the end.
+[[gnu::target("avx2")]] std::size_t nextStopAvx2(const char* bytes, std::size_t from,
+                                                 std::size_t end) {
+  for (; from + 32 <= end; from += 32) {
+    const std::uint32_t flags = stopsAvx2(bytes + from);
+    if (flags != 0) return from + static_cast<std::size_t>(std::countr_zero(flags));
+  }
+  if (from == end || end < 32) return nextStopByBytes(bytes, from, end);
+  const std::size_t at = end - 32;
+  const std::uint32_t flags = stopsAvx2(bytes + at) & (~std::uint32_t{0} << (from - at));
+  return flags != 0 ? at + static_cast<std::size_t>(std::countr_zero(flags)) : end;
+}
+
+constexpr KeyScanLoop kLoops[] = {{"sse2", nextKeyEqualsSse2, nextStopSse2},
+                                  {"avx2", nextKeyEqualsAvx2, nextStopAvx2}};
 
 std::span<const KeyScanLoop> loopsOfThisCpu() {
   return {kLoops, __builtin_cpu_supports("avx2") != 0 ? 2u : 1u};
+}
+
+const KeyScanLoop& fastestLoop() {
+  static const KeyScanLoop& fastest = loopsOfThisCpu().back();
+  return fastest;
 }
 
 }  // namespace
 
 std::size_t nextKeyEquals(const char* bytes, std::size_t from, std::size_t end,
                           const KeyBefore& before) {
-  static const Loop loop = loopsOfThisCpu().back().next;
-  return loop(bytes, from, end, before);
+  return fastestLoop().next(bytes, from, end, before);
+}
+
+std::size_t nextStopByte(const char* bytes, std::size_t from, std::size_t end) {
+  return fastestLoop().nextStop(bytes, from, end);
 }
 
 std::span<const KeyScanLoop> availableKeyScanLoops() { return loopsOfThisCpu(); }

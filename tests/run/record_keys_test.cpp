@@ -161,8 +161,9 @@ TEST(RecordKeys, AgreeWithThePatternOperationsOnTheEdgeCases) {
   }
 }
 
-// Every loop this CPU runs finds the "=" that the byte loop finds, wherever
-// the range starts and ends against the loops' steps.
+// Every loop this CPU runs finds the "=" that the byte loop finds, and the
+// first CR, LF or NUL, wherever the range starts and ends against the
+// loops' steps.
 TEST(KeyScanLoops, FindTheEqualsTheByteLoopFinds) {
   KeyBefore before{};
   for (const std::string_view key : kRecordKeys) {
@@ -174,7 +175,8 @@ TEST(KeyScanLoops, FindTheEqualsTheByteLoopFinds) {
     }
     return end;
   };
-  const std::string alphabet("==SedLrx\0\xbd", 10);  // 0xBD: "=" with its top bit set
+  // 0xBD: "=" with its top bit set; 0x8D and 0x8A: CR and LF likewise.
+  const std::string alphabet("==SedLrx\0\xbd\r\n\x8d\x8a", 14);
   std::mt19937 random(20261221);
   for (const KeyScanLoop& loop : availableKeyScanLoops()) {
     SCOPED_TRACE(loop.name);
@@ -184,6 +186,9 @@ TEST(KeyScanLoops, FindTheEqualsTheByteLoopFinds) {
       const std::size_t from = 1 + random() % text.size();
       const std::size_t end = from + random() % (text.size() - from + 1);
       ASSERT_EQ(loop.next(text.data(), from, end, before), byBytes(text, from, end))
+          << ::testing::PrintToString(text) << " from " << from << " to " << end;
+      ASSERT_EQ(loop.nextStop(text.data(), from, end),
+                std::min(end, text.find_first_of(std::string_view("\r\n\0", 3), from)))
           << ::testing::PrintToString(text) << " from " << from << " to " << end;
     }
   }
