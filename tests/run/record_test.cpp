@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,37 @@ TEST_F(RecordReadTest, FindsTheKeysAsTheBlocksAreRead) {
   EXPECT_EQ(inBlocks.header.referer, whole.header.referer);
   EXPECT_EQ(inBlocks.header.lastModified, "");
   EXPECT_FALSE(buffer.recordRefused);
+}
+
+// A record larger than the bound is refused before its first block: no
+// bytes, the storage of the records before it let go, and the next record
+// read as any other. The big one is a sparse file: its last byte written far
+// past its start, the rest a hole.
+TEST_F(RecordReadTest, ARecordTooBigToHoldIsRefusedAndItsStorageLetGo) {
+  const std::uint64_t tooBig = std::max<std::uint64_t>(largestRecordHeld() + 1, std::uint64_t{2} << 40);
+  support::writeFile("huge.dat", "abcd");
+  {
+    std::fstream huge("huge.dat", std::ios::binary | std::ios::in | std::ios::out);
+    huge.seekp(static_cast<std::streamoff>(tooBig - 1));
+    huge.put('x');
+  }
+  std::error_code sizeUnknown;
+  if (std::filesystem::file_size("huge.dat", sizeUnknown) != tooBig) {
+    GTEST_SKIP() << "the file system holds no sparse file of " << tooBig << " bytes";
+  }
+  support::writeFile("small.dat", "abcdURL=u\r\n");
+  RecordBuffer buffer;
+  for (const char* name : {"small.dat", "huge.dat", "small.dat"}) {
+    SCOPED_TRACE(name);
+    fs::File file(name, fs::FileMode::ReadExisting);
+    const std::span<char> bytes = readRecordBytes(file, buffer);
+    const bool huge = std::string_view(name) == "huge.dat";
+    EXPECT_EQ(buffer.recordRefused, huge);
+    EXPECT_EQ(bytes.size(), huge ? 0u : 11u);
+    EXPECT_EQ(buffer.storage == nullptr, huge);
+    EXPECT_EQ(buffer.capacity, huge ? 0u : 1011u);
+    EXPECT_FALSE(file.readFailed());
+  }
 }
 
 // One buffer serves record after record: a smaller record is read into the
