@@ -160,7 +160,9 @@ std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer) {
   // is sized from what it saw instead of from a size query of its own.
   while (!file.atEnd()) {
     stopIfInterrupted();  // a record of gigabytes takes a while to read
-    if (!makeRoom(buffer, length, file.sizeAtLastEndTest())) {
+    // Mostly the room made before the first block still holds the next.
+    const bool roomForBlock = length > 0 && buffer.capacity - length >= kRecordBlockSize;
+    if (!roomForBlock && !makeRoom(buffer, length, file.sizeAtLastEndTest())) {
       refuseRecord(buffer);
       return {};
     }
