@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -36,7 +37,15 @@ struct LogText {
   }
 
   LogText& append(std::string_view bytes) {
-    if (bytes.size() > capacity - length) grow(length + bytes.size());
+    if (bytes.size() > capacity - length) {
+      // Bytes of the log itself move with it, as a string's would.
+      const char* const old = storage.get();
+      const bool own = old != nullptr && std::less_equal<>{}(old, bytes.data()) &&
+                       std::less<>{}(bytes.data(), old + length);
+      const std::size_t offset = own ? static_cast<std::size_t>(bytes.data() - old) : 0;
+      grow(length + bytes.size());
+      if (own) bytes = {storage.get() + offset, bytes.size()};
+    }
     if (!bytes.empty()) std::memcpy(storage.get() + length, bytes.data(), bytes.size());
     length += bytes.size();
     return *this;

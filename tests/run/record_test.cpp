@@ -367,3 +367,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace rak::run
+
+// ---- the log's storage, which a record's status line can make as big as the record
+
+namespace rak::run {
+namespace {
+
+TEST(LogTextTest, HoldsEveryLineAppendedAsAStringWould) {
+  LogText text;
+  std::string expected;
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text, "");
+  // Lines of every length, from none to past what the storage held before.
+  for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 100u, 5000u, 70000u, 3u}) {
+    const std::string line(length, static_cast<char>('a' + length % 26));
+    text.append(line).append("\r\n");
+    expected += line + "\r\n";
+    ASSERT_EQ(text, expected) << "after a line of " << length;
+  }
+  EXPECT_EQ(text.size(), expected.size());
+  // The log's own bytes appended to it: each time it doubles, so at least
+  // one of these grows its storage.
+  for (int time = 0; time < 3; ++time) {
+    text += std::string_view(text);
+    expected += expected;
+    ASSERT_EQ(text, expected);
+  }
+  EXPECT_EQ(LogText(std::string("x\r\n")), "x\r\n");
+}
+
+}  // namespace
+}  // namespace rak::run
