@@ -54,7 +54,8 @@ ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, Record
     return record;
   }
   record.bytes = readRecordBytes(*file, buffer);
-  const bool readFailed = file->readFailed();
+  // A record too big to hold is skipped as one whose read failed.
+  const bool readFailed = file->readFailed() || buffer.recordRefused;
   file->close();
   record.result.bytesRead = record.bytes.size();
   if (readFailed) {
@@ -62,7 +63,7 @@ ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, Record
     record.result.outcome = RecordOutcome::ReadError;
     return record;
   }
-  record.examination = examineRecord(path, record.bytes, log, patterns);
+  record.examination = examineRecord(path, record.bytes, buffer.keys, log, patterns);
   record.result.warnings = record.examination.warnings;
   record.result.outcome = record.examination.outcome;
   return record;

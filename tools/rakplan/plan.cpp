@@ -70,7 +70,7 @@ std::string readKeepingAccessTime(std::string_view name) {
     fs::File file(name, fs::FileMode::ReadKeepingAccessTime);
     run::RecordBuffer buffer;
     const std::span<char> bytes = run::readRecordBytes(file, buffer);
-    if (!file.readFailed()) return std::string(bytes.data(), bytes.size());
+    if (!file.readFailed() && !buffer.recordRefused) return std::string(bytes.data(), bytes.size());
   } catch (const Exception&) {
   }
   return fs::readWholeFile(name);
