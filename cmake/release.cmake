@@ -82,6 +82,22 @@ else()
   add_custom_target(man_pages ALL DEPENDS ${rak_man_pages})
   install(FILES ${rak_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+  # Shell completions of the programs that take options, made from the table
+  # of each one's options, where each shell's Debian package looks for them.
+  include(${rak_templates}/completions.cmake)
+  foreach(program IN LISTS rak_programs)
+    set(table ${PROJECT_SOURCE_DIR}/completions/${program}.options)
+    if(EXISTS ${table})
+      rak_shell_completions(${program} ${table} ${rak_generated}/completions)
+      install(FILES ${rak_generated}/completions/bash/${program}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+      install(FILES ${rak_generated}/completions/zsh/_${program}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+      install(FILES ${rak_generated}/completions/fish/${program}.fish
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+    endif()
+  endforeach()
+
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # Debian's own documents: the licence in its copyright format, and the

@@ -5,7 +5,9 @@
 #    pages that render without a warning; unpacked into a temporary root
 #    (dpkg-deb -x), its rakconv converts its bundled example exactly as the
 #    build's rakconv does (files, times, log, standard output, exit status);
-#    lintian finds no error (when it is installed);
+#    its shell completions load in bash, zsh and fish and complete as they
+#    should (scripts/check-completions.sh); lintian finds no error (when it
+#    is installed);
 #  - the .tar.gz: the same files as the .deb;
 #  - the .zip: its files, README.txt and LICENSE.txt with CR LF line ends,
 #    stripped .exe files carrying their version information and manifest and
@@ -50,6 +52,12 @@ example_files() {  # prefix
 {
   for program in "${programs[@]}"; do echo "usr/bin/$program"; done
   for page in man/*.1; do echo "usr/share/man/man1/$(basename "$page").gz"; done
+  for table in completions/*.options; do
+    program=$(basename "$table" .options)
+    echo "usr/share/bash-completion/completions/$program"
+    echo "usr/share/zsh/vendor-completions/_$program"
+    echo "usr/share/fish/vendor_completions.d/$program.fish"
+  done
   for doc in README.md LICENSE CHANGELOG.md copyright changelog.gz; do
     echo "usr/share/doc/rakconv/$doc"
   done
@@ -109,6 +117,7 @@ for page in "$deb_root"/usr/share/man/man1/*.gz; do
 done
 diff -r "$deb_root/usr/share/doc/rakconv/examples" examples -x make-examples.sh -x .gitattributes ||
   fail "the .deb's example is not the bundled one"
+bash scripts/check-completions.sh "$deb_root"
 
 echo "=== the .tar.gz: $tgz"
 mkdir "$scratch/tgz"

@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 require_packages cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
-  g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev file man-db groff-base lintian
+  g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev file man-db groff-base lintian \
+  zsh fish
 require_packages "$(clang_runtime_package)"
 
 # JOBS=<n> builds and tests with n jobs instead of one per processor.
