@@ -9,10 +9,11 @@
 #    should (scripts/check-completions.sh); lintian finds no error (when it
 #    is installed);
 #  - the .tar.gz: the same files as the .deb;
-#  - the .zip: its files, README.txt and LICENSE.txt with CR LF line ends,
-#    stripped .exe files carrying their version information and manifest and
-#    importing only KERNEL32.dll and msvcrt.dll; unpacked, its rakconv.exe
-#    converts the example under Wine exactly as the build's rakconv does.
+#  - the .zip: its files; the Windows guide README.txt, LICENSE.txt and the
+#    manual pages as text in manual\, all with CR LF line ends; stripped .exe
+#    files carrying their version information and manifest and importing only
+#    KERNEL32.dll and msvcrt.dll; unpacked, its rakconv.exe converts the
+#    example under Wine exactly as the build's rakconv does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -67,6 +68,7 @@ example_files() {  # prefix
   for program in "${programs[@]}"; do echo "$program.exe"; done
   echo README.txt
   echo LICENSE.txt
+  for page in man/*.1; do echo "manual/$(basename "$page" .1).txt"; done
   example_files examples/
 } | sort >"$scratch/zip-expected"
 
@@ -137,10 +139,23 @@ zip_root=$scratch/zip/rakconv-$version-win64
 [ -d "$zip_root" ] || fail "the .zip does not hold the folder rakconv-$version-win64"
 (cd "$zip_root" && find . ! -type d -printf '%P\n' | sort) >"$scratch/zip-files"
 same_lines "the .zip's file list" "$scratch/zip-expected" "$scratch/zip-files"
-for text in README.md:README.txt LICENSE:LICENSE.txt; do
-  source=${text%%:*} packaged=$zip_root/${text##*:}
-  [ "$(grep -c -v $'\r$' "$packaged" || true)" -eq 0 ] || fail "${text##*:} has lines not ended by CR LF"
-  tr -d '\r' <"$packaged" | cmp -s - "$source" || fail "${text##*:} is not $source"
+# Texts as a Windows editor shows them: every line ended by CR LF.
+for text in README.txt LICENSE.txt manual/*.txt; do
+  [ "$(grep -c -v $'\r$' "$zip_root/$text" || true)" -eq 0 ] || fail "$text has lines not ended by CR LF"
+done
+tr -d '\r' <"$zip_root/LICENSE.txt" | cmp -s - LICENSE || fail "LICENSE.txt is not LICENSE"
+sed "s/@PROJECT_VERSION@/$version/g" docs/README-windows.txt >"$scratch/README.txt"
+tr -d '\r' <"$zip_root/README.txt" | cmp -s - "$scratch/README.txt" ||
+  fail "README.txt is not docs/README-windows.txt with the version filled in"
+! grep -q -E 'sudo|apt |/usr/|```' "$zip_root/README.txt" || fail "README.txt speaks of Linux or Markdown"
+for page in man/*.1; do
+  text=manual/$(basename "$page" .1).txt
+  # Plain ASCII: no bold or underlining by backspaces, no escape sequences.
+  ! LC_ALL=C grep -q -P '[^\x20-\x7e\r]' "$zip_root/$text" || fail "$text holds bytes other than plain text"
+  grep -q $'^NAME\r$' "$zip_root/$text" || fail "$text has no NAME section"
+  if grep -q '@PROJECT_VERSION@' "$page"; then
+    grep -q "rakconv $version" "$zip_root/$text" || fail "$text does not name version $version"
+  fi
 done
 diff -r "$zip_root/examples" examples -x make-examples.sh -x .gitattributes || fail "the .zip's example is not the bundled one"
 objdump=x86_64-w64-mingw32-objdump
