@@ -65,17 +65,18 @@ if ! $is_test_program; then
 fi
 
 output=$(mktemp)
-trap 'rm -f "$output"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
 # The output as text: on a terminal Wine's console draws it with escape
 # sequences around each character, moves the cursor for blanks and ends lines
 # with CR LF.
-output_text() {
+output_text() {  # [file]
   sed -e $'s/\e\\[?25[hl]//g' -e $'s/\e\\[[0-9]*C/ /g' -e $'s/\e\\[[0-9;]*[A-Za-z]//g' \
-    -e $'s/\r//g' "$output"
+    -e $'s/\r//g' "${1:-$output}"
 }
-# The output's last line is Wine's abort at exit.
-ends_in_exit_abort() {
-  output_text | tail -n 1 | grep -q '^Inconsistency detected by ld\.so: dl-fini\.c'
+# The last line of the output (or of FILE) is Wine's abort at exit.
+ends_in_exit_abort() {  # [file]
+  output_text "$@" | tail -n 1 | grep -q '^Inconsistency detected by ld\.so: dl-fini\.c'
 }
 # GoogleTest's closing summary: every test that ran passed.
 every_test_passed() {
@@ -88,27 +89,24 @@ note_exit_abort() {  # what was done about it
   echo "$line" >>"$(dirname "$prefix")/wine-exit-aborts.log"
 }
 
-# A listing is shown once, the one that ended well, since its reader takes
-# every line; a test run's output is shown as it comes.
-for attempt in 1 2 3; do
-  if $is_listing; then
-    run_program "$@" >"$output" 2>&1
-    status=$?
-  else
-    run_program "$@" 2>&1 | tee "$output"
-    status=${PIPESTATUS[0]}
-  fi
-  if [ "$status" -eq 0 ] || ! ends_in_exit_abort; then
-    $is_listing && cat "$output"
-    exit "$status"
-  fi
-  if ! $is_listing; then
-    every_test_passed || exit "$status"
+if ! $is_listing; then
+  # A test run's output is shown as it comes.
+  run_program "$@" 2>&1 | tee "$output"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -ne 0 ] && ends_in_exit_abort && every_test_passed; then
     note_exit_abort "$1" "had passed every test: counted as passed"
     exit 0
   fi
-  if [ "$attempt" -eq 3 ]; then
+  exit "$status"
+fi
+# A listing is shown once, the one that ended well, since its reader takes
+# every line of its standard output.
+for attempt in 1 2 3; do
+  run_program "$@" >"$output" 2>"$errors"
+  status=$?
+  if [ "$status" -eq 0 ] || ! ends_in_exit_abort "$errors" || [ "$attempt" -eq 3 ]; then
     cat "$output"
+    cat "$errors" >&2
     exit "$status"
   fi
   note_exit_abort "$1" "had listed its tests: listed again" >&2

@@ -19,13 +19,26 @@ passed='[  PASSED  ] 3 tests.'
 failed='[  FAILED  ] Suite.Case'
 failures=0
 
-# Each case: its name, what the program prints (its lines separated by |),
-# its exit status, the arguments it gets, the status the runner must give and
+# Each case: its name, what the program prints (its lines separated by |;
+# the abort on standard error), its exit status, the arguments it gets, the status the runner must give and
 # how many aborts it must note.
 check() {  # name, lines, status, arguments, expected status, expected notes
   local name=$1 lines=$2 status=$3 arguments=$4 want_status=$5 want_notes=$6
   local program=$scratch/program.exe
-  printf '#!/bin/sh\ncat <<"END"\n%s\nEND\nexit %s\n' "${lines//|/$'\n'}" "$status" >"$program"
+  {
+    echo '#!/bin/sh'
+    local line
+    IFS='|' read -r -a lines <<<"$lines"
+    for line in "${lines[@]}"; do
+      # As Wine's loader writes it: on standard error, after the program's output.
+      if [ "$line" = "$abort" ]; then
+        echo "echo '$line' >&2"
+      else
+        echo "echo '$line'"
+      fi
+    done
+    echo "exit $status"
+  } >"$program"
   rm -f "$aborts"
   local got=0
   # shellcheck disable=SC2086
@@ -57,7 +70,7 @@ echo "A."
 echo "  B"
 if [ ! -f "$scratch/listed" ]; then
   touch "$scratch/listed"
-  echo "$abort"
+  echo "$abort" >&2
   exit 127
 fi
 EOF2
