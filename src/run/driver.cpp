@@ -9,7 +9,7 @@
 #include "fs/file.h"
 #include "fs/folders.h"
 #include "fs/path.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "run/examine.h"
 #include "run/output.h"

@@ -53,7 +53,8 @@ TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
   if (!happensOnThisProcessor(GetParam().fault)) {
     GTEST_SKIP() << "this processor does not trap integer division";
   }
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const ProcessRun run{.program = faultProgram(),
                        .arguments = {faultArgument(GetParam().fault)},
                        .workFolder = root,
@@ -63,7 +64,6 @@ TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
   EXPECT_EQ(1, runProcess(run));
   EXPECT_EQ(faultReportText(GetParam().fault) + "\nheld\r\n", readBytes(run.stdoutFile));
   EXPECT_EQ("", readBytes(run.stderrFile));
-  if (!HasFailure()) fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultHandler,

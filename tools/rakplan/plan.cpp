@@ -12,7 +12,7 @@
 #include "fs/file.h"
 #include "fs/folders.h"
 #include "fs/path.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 
 namespace rak::plan {

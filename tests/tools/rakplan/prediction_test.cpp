@@ -199,7 +199,11 @@ void predictAndRun(unsigned seed) {
     EXPECT_FALSE(std::filesystem::exists(space.at("out/errorlog.txt")));
   } else {
     EXPECT_EQ(0, run.status) << run.out;
-    EXPECT_EQ(log.out, e2e::readBytes(space.at("out/errorlog.txt"))) << "the log";
+    if (log.out.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(space.at("out/errorlog.txt"))) << "nothing logged, no log";
+    } else {
+      EXPECT_EQ(log.out, e2e::readBytes(space.at("out/errorlog.txt"))) << "the log";
+    }
   }
   ASSERT_EQ(expectedRows, planned) << plan.out;
 
@@ -211,7 +215,7 @@ void predictAndRun(unsigned seed) {
   std::map<std::string, std::filesystem::path> onDisk;
   if (std::filesystem::exists(space.at("out"))) {
     for (const auto& entry : std::filesystem::directory_iterator(space.at("out"))) {
-      const std::string name = e2e::pathBytes(entry.path().filename());
+      const std::string name = support::genericName(entry.path().filename());
       if (name != "errorlog.txt") onDisk[fileKey(asField(name))] = entry.path();
     }
   }
