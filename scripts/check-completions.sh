@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Loads the shell completions of an installed tree in bash, zsh and fish, as
-# each shell finds them, and checks what completing a few command lines
-# offers:
+# Checks that each program's table of options names every option its --help
+# shows, then loads the shell completions of an installed tree in bash, zsh
+# and fish, as each shell finds them, and checks what completing a few
+# command lines offers:
 #   bash scripts/check-completions.sh ROOT    (ROOT/usr/share/... as a package installs)
 # Each case is a command line, the words it must offer and the words it must
 # not; they run in a folder that holds the folder "data" and the file
@@ -29,6 +30,17 @@ cases=(
   $'rakpattern -a \tg gim\tdump.txt'
   $'rakpattern -- \t\tdump.txt --find'
 )
+
+# Each program's table names every option its --help shows, so that an
+# option added to a program and not to its table fails here.
+for table in "$here"/../completions/*.options; do
+  program=$(basename "$table" .options)
+  for option in $("$program" --help | grep -oE '(^|[][ |(,])--?[A-Za-z][A-Za-z-]*' |
+                  sed -E 's/^[][ |(,]//' | sort -u); do
+    grep -q -E "^([^[:space:]]+ )*$option[[:space:]]" "$table" ||
+      fail "$program --help names $option, which completions/$program.options lacks"
+  done
+done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
