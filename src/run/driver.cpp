@@ -70,13 +70,16 @@ std::string convertedFilePath(const RunSettings& settings, std::string_view outp
 }
 
 RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
-                           RecordBuffer& buffer, RunPatterns& patterns) {
+                           RecordBuffer& buffer, RunPatterns& patterns, std::string* convertedPath) {
   ExaminedRecord record = readAndExamineRecord(path, log, buffer, patterns);
   if (record.result.outcome != RecordOutcome::Converted) return record.result;
   const std::span<char> body = record.examination.body;
+  const std::string outputPath = convertedFilePath(settings, record.examination.outputName);
   record.result.outcome =
-      writeConvertedFile(convertedFilePath(settings, record.examination.outputName),
-                         {body.data(), body.size()}, record.times, log);
+      writeConvertedFile(outputPath, {body.data(), body.size()}, record.times, log);
+  if (convertedPath != nullptr && record.result.outcome == RecordOutcome::Converted) {
+    *convertedPath = outputPath;
+  }
   return record.result;
 }
 
@@ -122,11 +125,16 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
     // otherwise hold every long path at once.
     const std::string path = fs::joinPath(settings.recordBase, *line);
     showRecordStarting(progress, path);
-    countRecord(progress, convertRecord(path, settings, log, buffer, patterns));
+    std::string convertedPath;
+    countRecord(progress, convertRecord(path, settings, log, buffer, patterns, &convertedPath));
+    if (!convertedPath.empty()) noteConvertedFile(progress, convertedPath);
   }
   stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);
-  showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");
+  const LogResult logResult = logWritten         ? LogResult::Written
+                              : log.text.empty() ? LogResult::NothingLogged
+                                                 : LogResult::NotWritten;
+  showSummary(progress, settings.outputBase, errorLogPath(settings), logResult);
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ std::string convertedFilePath(const RunSettings& settings, std::string_view outp
 // Converts the record at `path` into the output folder, or logs why not;
 // tells how it ended, for the counts shown on a terminal. The record is read
 // into `buffer`, the run's one record buffer, and searched with the run's
-// `patterns`.
+// `patterns`. A converted file's path is put in `convertedPath` when given.
 RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
-                           RecordBuffer& buffer, RunPatterns& patterns);
+                           RecordBuffer& buffer, RunPatterns& patterns,
+                           std::string* convertedPath = nullptr);
 
 // "errorlog.txt" in the output folder.
 std::string errorLogPath(const RunSettings& settings);
