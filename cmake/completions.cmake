@@ -1,9 +1,9 @@
 # Shell completions for bash, zsh and fish, made from one table of a
-# program's options (completions/<program>.options, whose head says how it
-# reads). Each shell's file is written at configure time into
+# program's options (completions/<program>.options; completions/README.md
+# says how it reads). Each shell's file is written at configure time into
 # <destination>/bash/<program>, <destination>/zsh/_<program> and
-# <destination>/fish/<program>.fish; none of them completes a file name, since no
-# program takes one.
+# <destination>/fish/<program>.fish; none of them completes a file name,
+# since no program takes one.
 
 # The table's options: for each, in `${prefix}_names` the option's index, and
 # `${prefix}_<index>_spellings`, `_takes` and `_does` its fields; in

@@ -22,6 +22,8 @@ fail() {
 }
 
 cases=(
+  $'rakconv --\t--help --version\tdump.txt'
+  $'rakconv \t\tdump.txt data --help'
   $'rakplan --\t--csv --verify --log --help\t--version dump.txt'
   $'rakplan -C d\tdata\tdump.txt'
   $'rakplan \t\tdump.txt data'
