@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <random>
 #include <string>
@@ -22,12 +23,23 @@ namespace {
 
 using namespace testing;
 
-// Runs `work` on a thread whose stack holds 64 KiB: a matcher that recursed
-// once per byte would overflow it within a few thousand bytes.
+// 64 KiB, or the smallest stack the platform's threads may have where that
+// is more (128 KiB on aarch64 Linux).
+std::size_t smallStackBytes() {
+  constexpr std::size_t kSmallStack = 64 * 1024;
+#if defined(PTHREAD_STACK_MIN)
+  return std::max(kSmallStack, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+#else
+  return kSmallStack;
+#endif
+}
+
+// Runs `work` on a thread with a small stack: a matcher that recursed once
+// per byte would overflow it within a few thousand bytes.
 void runOnSmallStack(const std::function<void()>& work) {
   pthread_attr_t attributes;
   ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, smallStackBytes()), 0);
   pthread_t thread;
   auto body = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();
