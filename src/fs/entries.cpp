@@ -5,15 +5,11 @@
 
 namespace rak::fs {
 
-EntryKind entryKind(std::string_view name) {
-  checkName(name);
-  return os::entryKind(name);
-}
+EntryKind entryKind(std::string_view name) { return os::entryKind(checkedName(name)); }
 
 std::vector<std::string> folderEntries(std::string_view folder) {
-  checkName(folder);
   std::vector<std::string> names;
-  if (!os::listFolder(folder, names)) throw systemFailure("", folder);
+  if (!os::listFolder(checkedName(folder), names)) throw systemFailure("", folder);
   return names;
 }
 

@@ -8,6 +8,7 @@
 #include "common/interrupt.h"
 #include "fs/file.h"
 #include "fs/folders.h"
+#include "fs/names.h"
 #include "fs/path.h"
 #include "fs/file_times.h"
 #include "fs/whole_file.h"
@@ -42,16 +43,19 @@ void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& con
 ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
                                     RunPatterns& patterns, fs::FileMode mode) {
   ExaminedRecord record;
-  record.times = fs::readFileTimes(path);
+  // Checked and formed for the system once, for the times and the open.
+  const fs::CheckedName name = fs::checkedName(path);
+  record.times = fs::readFileTimes(name);
 
-  std::optional<fs::File> file = tryOpen(path, mode);
+  std::optional<fs::File> file = tryOpen(name, mode);
   if (!file) {
     logRecordOpenError(log, path);
     record.result.outcome = RecordOutcome::OpenError;
     return record;
   }
   record.bytes = readRecordBytes(*file, buffer);
-  const bool readFailed = file->readFailed();
+  // A record too big to hold is skipped as one whose read failed.
+  const bool readFailed = file->readFailed() || buffer.recordRefused;
   file->close();
   record.result.bytesRead = record.bytes.size();
   if (readFailed) {
@@ -59,7 +63,7 @@ ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, Record
     record.result.outcome = RecordOutcome::ReadError;
     return record;
   }
-  record.examination = examineRecord(path, record.bytes, log, patterns);
+  record.examination = examineRecord(path, record.bytes, buffer.keys, log, patterns);
   record.result.warnings = record.examination.warnings;
   record.result.outcome = record.examination.outcome;
   return record;

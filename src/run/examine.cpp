@@ -9,8 +9,8 @@
 
 namespace rak::run {
 
-RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
-                                RunPatterns& patterns) {
+RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes,
+                                const KeyScan& keyScan, ErrorLog& log, RunPatterns& patterns) {
   RecordExamination result;
   const std::optional<std::span<char>> recordBytes = recordText(fileBytes);
   if (!recordBytes) {
@@ -19,9 +19,7 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
     return result;
   }
   const std::span<char> text = *recordBytes;
-  const std::string_view textView(text.data(), text.size());
-  // The status and the four header values from one pass over the text.
-  const RecordKeys keys = findRecordKeys(textView);
+  const RecordKeys keys = recordKeysOf(keyScan, {fileBytes.data(), fileBytes.size()});
   if (keys.status) {
     logRecordStatus(log, path, *keys.status);
     result.outcome = RecordOutcome::Status;
@@ -32,10 +30,10 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
 
   // Named while the header values still stand in the text: removing the
   // header lines moves the bytes they view.
-  std::string name = outputName(header.url, header.referer, patterns);
+  std::string name = outputName(header.url, header.referer);
 
-  const std::span<char> body = removeHeaderLines(text, patterns);
-  if (bodyLooksLikeHtml({body.data(), body.size()}, patterns)) {
+  const std::span<char> body = removeHeaderLines(text, headerLinesFound(keyScan), patterns);
+  if (bodyLooksLikeHtml({body.data(), body.size()})) {
     logRecordHoldsHtml(log, path);
     result.outcome = RecordOutcome::Html;
     return result;
@@ -43,6 +41,14 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   result.outputName = std::move(name);
   result.body = body;
   return result;
+}
+
+RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
+                                RunPatterns& patterns) {
+  const std::string_view bytes(fileBytes.data(), fileBytes.size());
+  KeyScan keyScan = startKeyScan(kRecordPrefixSize);
+  finishKeyScan(keyScan, bytes);
+  return examineRecord(path, fileBytes, keyScan, log, patterns);
 }
 
 }  // namespace rak::run

@@ -9,6 +9,7 @@
 
 #include "run/error_log.h"
 #include "run/outcome.h"
+#include "run/record_keys.h"
 #include "run/run_patterns.h"
 
 namespace rak::run {
@@ -31,5 +32,9 @@ struct RecordExamination {
 // removed in place, so `fileBytes` is changed.
 RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
                                 RunPatterns& patterns);
+// The same, with the keys that reading the record found in `fileBytes` (a
+// finished scan of them), so that they are not looked for again.
+RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes,
+                                const KeyScan& keys, ErrorLog& log, RunPatterns& patterns);
 
 }  // namespace rak::run

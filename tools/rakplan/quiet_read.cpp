@@ -34,7 +34,7 @@ QuietText readQuietly(std::string_view name) {
     fs::File file(name, fs::FileMode::ReadKeepingAccessTime);
     run::RecordBuffer buffer;
     const std::span<char> bytes = run::readRecordBytes(file, buffer);
-    read = !file.readFailed();
+    read = !file.readFailed() && !buffer.recordRefused;
     if (read) text.bytes.assign(bytes.data(), bytes.size());
   } catch (const Exception&) {
   }

@@ -276,8 +276,10 @@ TEST(Verify, AccessTimesTheRunsReadExplains) {
 }
 
 // A record dated in the future, both times alike as tar and cp -p leave
-// them: reading it moves its last-access time back to the time of the read,
-// and its converted file keeps the time the run copied before.
+// them: a read after the run copied its times moves its last-access time
+// back to the time of the read (the run's own read does so where the system
+// moves the time of what it reads), and its converted file keeps the time
+// the run copied.
 TEST(Verify, ARecordDatedAheadPasses) {
   Workspace space;
   constexpr std::int64_t kAhead = 4'102'444'800'000'000'000;  // 2100-01-01
@@ -285,19 +287,15 @@ TEST(Verify, ARecordDatedAheadPasses) {
   space.write("target.txt", "b.dat\r\n");
   space.write("cache/b.dat", e2e::kRecordB, {kAhead, kAhead});
   ASSERT_EQ(0, space.convert().status);
-  const e2e::MilliTimes record = e2e::readFileTimes(space.at("cache/b.dat"));
-  if (record.lastAccess == floorMillis(kAhead)) {
-    std::cout << "this file system moved no last-access time on the run's read\n";
-  }
+  const std::int64_t readNow = 1'800'000'000'000'000'000;  // before 2100, as any read is
+  support::setFileTimes(space.at("cache/b.dat"), {readNow, kAhead});
   const Finished verified = space.plan({"--verify"});
   EXPECT_EQ(0, verified.status) << verified.out << verified.err;
   EXPECT_EQ("line\trecord\toutput\tdifference\tdetail\n", verified.out);
-  if (record.lastAccess != floorMillis(kAhead)) {
-    EXPECT_NE(std::string::npos,
-              verified.err.find("rakplan: 1 converted file has a newer last-access time than its "
-                                "record (not newer than its last write), as expected"))
-        << verified.err;
-  }
+  EXPECT_NE(std::string::npos,
+            verified.err.find("rakplan: 1 converted file has a newer last-access time than its "
+                              "record (not newer than its last write), as expected"))
+      << verified.err;
 }
 
 // Entries of the output folder that no record writes are counted, and named
