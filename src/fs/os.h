@@ -89,6 +89,19 @@ bool close(Handle handle);
 
 // True when a file or folder of that name exists.
 bool exists(std::string_view name);
+
+// What is at a name, looked at without following a link there, opening
+// anything or moving a time.
+enum class PathKind {
+  Missing,  // nothing there, or a folder on the way is missing
+  File,     // a plain file
+  Folder,
+  Link,     // a symbolic link (on Windows, any reparse point)
+  Other,    // a FIFO, a socket or a device
+  Refused,  // the system refuses the name or the way to it (too long, a file
+            // on the way, no access, a Windows device name); error recorded
+};
+PathKind pathKind(std::string_view name);
 bool createFolder(std::string_view name);
 // Removes a file (never a folder).
 bool removeFile(std::string_view name);

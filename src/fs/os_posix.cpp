@@ -310,6 +310,19 @@ bool exists(std::string_view name) {
   return true;
 }
 
+PathKind pathKind(std::string_view name) {
+  const std::string path = systemName(name);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    recordErrno();
+    return errno == ENOENT ? PathKind::Missing : PathKind::Refused;
+  }
+  if (S_ISREG(status.st_mode)) return PathKind::File;
+  if (S_ISDIR(status.st_mode)) return PathKind::Folder;
+  if (S_ISLNK(status.st_mode)) return PathKind::Link;
+  return PathKind::Other;
+}
+
 bool createFolder(std::string_view name) {
   const std::string path = systemName(name);
   if (::mkdir(path.c_str(), 0777) != 0) {

@@ -387,6 +387,22 @@ bool exists(std::string_view name) {
              [](const char* ansi) { return ::GetFileAttributesA(ansi); }) != INVALID_FILE_ATTRIBUTES;
 }
 
+PathKind pathKind(std::string_view name) {
+  if (refuseDevice(name)) return PathKind::Refused;
+  const DWORD attributes = callWithName(
+      name, INVALID_FILE_ATTRIBUTES,
+      [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
+      [](const char* ansi) { return ::GetFileAttributesA(ansi); });
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const bool missing = recordedError == ERROR_FILE_NOT_FOUND || recordedError == ERROR_PATH_NOT_FOUND;
+    return missing ? PathKind::Missing : PathKind::Refused;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::Link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return PathKind::Other;
+  return PathKind::File;
+}
+
 bool createFolder(std::string_view name) {
   return callWithName(
              name, FALSE, [](const wchar_t* wide) { return ::CreateDirectoryW(wide, nullptr); },

@@ -1,7 +1,6 @@
 #include "run/driver.h"
 
 #include <optional>
-#include <span>
 #include <string>
 
 #include "common/failure.h"
@@ -16,6 +15,7 @@
 #include "console/line.h"
 #include "run/progress.h"
 #include "run/record.h"
+#include "run/walk.h"
 
 namespace rak::run {
 
@@ -30,54 +30,39 @@ void tell(console::ConsoleStream& console, std::string_view message) {
 
 }  // namespace
 
+std::string logCreateErrorMessage(std::string_view logPath) {
+  return "LOG File Create Error: " + std::string(logPath) + "\r\n\n";
+}
+
+std::string logWriteErrorMessage(std::string_view logPath) {
+  return "LOG File Write Error: " + std::string(logPath) + "\r\n\n";
+}
+
 void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& console) {
   if (fs::pathExists(settings.outputBase)) return;
   try {
     fs::mkdirRecurse(settings.outputBase);
   } catch (const Exception&) {
-    tell(console, "Exception occured at mkdirRecurse\n");
+    tell(console, kMkdirFailedMessage);
   }
-}
-
-ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
-                                    RunPatterns& patterns, fs::FileMode mode) {
-  ExaminedRecord record;
-  record.times = fs::readFileTimes(path);
-
-  std::optional<fs::File> file = tryOpen(path, mode);
-  if (!file) {
-    logRecordOpenError(log, path);
-    record.result.outcome = RecordOutcome::OpenError;
-    return record;
-  }
-  record.bytes = readRecordBytes(*file, buffer);
-  const bool readFailed = file->readFailed();
-  file->close();
-  record.result.bytesRead = record.bytes.size();
-  if (readFailed) {
-    logRecordReadError(log, path);
-    record.result.outcome = RecordOutcome::ReadError;
-    return record;
-  }
-  record.examination = examineRecord(path, record.bytes, log, patterns);
-  record.result.warnings = record.examination.warnings;
-  record.result.outcome = record.examination.outcome;
-  return record;
 }
 
 std::string convertedFilePath(const RunSettings& settings, std::string_view outputName) {
   return fs::joinPath(settings.outputBase, outputName);
 }
 
-RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
-                           RecordBuffer& buffer, RunPatterns& patterns) {
-  ExaminedRecord record = readAndExamineRecord(path, log, buffer, patterns);
-  if (record.result.outcome != RecordOutcome::Converted) return record.result;
-  const std::span<char> body = record.examination.body;
-  record.result.outcome =
-      writeConvertedFile(convertedFilePath(settings, record.examination.outputName),
-                         {body.data(), body.size()}, record.times, log);
-  return record.result;
+void writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log) {
+  if (verdict.outcome != RecordOutcome::Converted) return;
+  verdict.outcome = writeConvertedFile(convertedFilePath(settings, verdict.outputName),
+                                       {verdict.body.data(), verdict.body.size()}, verdict.times,
+                                       log);
+}
+
+RecordVerdict convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
+                            RecordBuffer& buffer, RunPatterns& patterns) {
+  RecordVerdict verdict = readAndExamineRecord(path, log, buffer, patterns);
+  writeVerdict(verdict, settings, log);
+  return verdict;
 }
 
 std::string errorLogPath(const RunSettings& settings) {
@@ -90,14 +75,14 @@ bool writeErrorLog(const ErrorLog& log, const RunSettings& settings,
   const std::string logPath = errorLogPath(settings);
   std::optional<fs::File> file = tryOpen(logPath, fs::FileMode::CreateOrTruncate);
   if (!file) {
-    tell(console, "LOG File Create Error: " + logPath + "\r\n\n");
+    tell(console, logCreateErrorMessage(logPath));
     return false;
   }
   const std::size_t written = file->write(log.text);
   file->close();
   removeIfInterrupted(logPath);  // the log of an interrupted run is not written
   if (written != log.text.size()) {
-    tell(console, "LOG File Write Error: " + logPath + "\r\n\n");
+    tell(console, logWriteErrorMessage(logPath));
     removeIncompleteFile(logPath);
     return false;
   }
@@ -113,17 +98,16 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
   const TargetList targets = makeTargetList(targetText);
   progress.recordsListed = targets.recordCount;
   ErrorLog log;
-  RecordBuffer buffer;  // every record is read into it in turn
-  RunPatterns patterns = compileRunPatterns();  // and searched with these
-  std::size_t position = 0;
-  while (const std::optional<std::string_view> line = nextTargetLine(targets.text, position)) {
-    stopIfInterrupted();
-    // Joined only now: a list of many lines below a long rakbase would
-    // otherwise hold every long path at once.
-    const std::string path = fs::joinPath(settings.recordBase, *line);
-    showRecordStarting(progress, path);
-    countRecord(progress, convertRecord(path, settings, log, buffer, patterns));
-  }
+  walkTargets(settings, targets.text, log,
+              {.readMode = fs::FileMode::ReadExisting,
+               .starting = [&](const TargetRecord& record) {
+                 showRecordStarting(progress, record.path);
+               },
+               .examined = [&](const TargetRecord&, RecordVerdict& verdict) {
+                 writeVerdict(verdict, settings, log);
+                 countRecord(progress, verdict);
+               },
+               .failed = {}});  // a failure ends the run
   stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);
   showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");

@@ -39,7 +39,7 @@ struct Progress {
 
 Progress startProgress(bool onTerminal, ProgressClock::time_point now = ProgressClock::now());
 
-void countRecord(Progress& progress, const RecordResult& result);
+void countRecord(Progress& progress, const RecordVerdict& verdict);
 
 // Before a record is read: redraws the line naming it when a redraw is due.
 // Reads the clock once, and only on a terminal.

@@ -125,9 +125,9 @@ FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
 Verification verifyRun() {
   Verification result;
   std::map<std::size_t, FileCheck> checks;  // by line
-  result.plan = makePlan([&checks](PlanRow& row, const run::ExaminedRecord& record) {
+  result.plan = makePlan([&checks](PlanRow& row, const run::RecordVerdict& record) {
     if (refusedHere(row)) return;  // this platform writes no such file
-    const std::span<char> body = record.examination.body;
+    const std::span<char> body = record.body;
     checks[row.line] = checkConvertedFile(row, {body.data(), body.size()}, record.times);
   });
   for (const PlanRow& row : result.plan.rows) {

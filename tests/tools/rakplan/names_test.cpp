@@ -108,6 +108,18 @@ TEST(PlanTable, EscapedFields) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.tabSeparated, escapedField(c.bytes, TableForm::TabSeparated)) << c.bytes;
   }
+  // Quoting keeps a comma-separated field's backslashes and double quotes;
+  // controls and bytes outside UTF-8 are escaped all the same.
+  EXPECT_EQ("cache\\a.dat", escapedField("cache\\a.dat", TableForm::CommaSeparated));
+  EXPECT_EQ("q\"q\\t\\x83", escapedField("q\"q\t\x83", TableForm::CommaSeparated));
+}
+
+// A cell a spreadsheet would take for a formula starts with "'" instead.
+TEST(PlanTable, FormulaCellsNeutralised) {
+  EXPECT_EQ("'=1+2\t'+x\t'-3\t'@a\t'\\tt\t'\\rr\ta=b\t1\n",
+            tableRow({"=1+2", "+x", "-3", "@a", "\tt", "\rr", "a=b", "1"}, TableForm::TabSeparated));
+  EXPECT_EQ("\"'=HYPERLINK(\"\"x\"\")\",\"'=a,b\",'-\r\n",
+            tableRow({"=HYPERLINK(\"x\")", "=a,b", "-"}, TableForm::CommaSeparated));
 }
 
 TEST(PlanTable, RowsInBothForms) {
@@ -123,6 +135,13 @@ TEST(PlanTable, IsoTimes) {
   EXPECT_EQ("1969-12-31T23:59:59.999Z", isoTime(-1));
   EXPECT_EQ("1601-01-01T00:00:00.000Z", isoTime(-11644473600000));
   EXPECT_EQ("unknown", isoTime(INT64_MIN));
+  // Outside the years 0 to 9999: signed, six digits at least.
+  EXPECT_EQ("9999-12-31T23:59:59.999Z", isoTime(253402300799999));
+  EXPECT_EQ("+010000-01-01T00:00:00.000Z", isoTime(253402300800000));
+  EXPECT_EQ("+040000-03-01T01:02:03.004Z", isoTime(1200116048523004));
+  EXPECT_EQ("0000-01-01T00:00:00.000Z", isoTime(-62167219200000));
+  EXPECT_EQ("-000001-12-31T00:00:00.000Z", isoTime(-62167305600000));
+  EXPECT_EQ("+292278994-08-17T07:12:55.807Z", isoTime(INT64_MAX));
 }
 
 }  // namespace

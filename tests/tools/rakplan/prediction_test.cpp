@@ -182,17 +182,18 @@ void predictAndRun(unsigned seed) {
   const std::vector<Row> rows = tableRows(plan.out);
   ASSERT_FALSE(rows.empty());
   const std::size_t planned = rows.size() - 1;
-  std::size_t expectedRows = cache.listed.size();
+  // Every line has its row; from the line where the run ends on, marked.
+  std::size_t endRow = cache.listed.size();
   if (cache.endsEarly) {
     // The rows up to the missing record, then rakconv's own report.
     for (std::size_t i = 0; i < cache.listed.size(); ++i) {
-      if (cache.listed[i].path == "cache\\gone.dat") expectedRows = i;
+      if (cache.listed[i].path == "cache\\gone.dat") endRow = i;
     }
     EXPECT_EQ(1, run.status);
     ASSERT_FALSE(run.out.empty());
     const std::string report = run.out.substr(0, run.out.size() - 1);
     EXPECT_NE(std::string::npos,
-              plan.err.find("at line " + std::to_string(cache.listed[expectedRows].line) +
+              plan.err.find("at line " + std::to_string(cache.listed[endRow].line) +
                             " (cache\\\\gone.dat), reporting: " + asField(report) + "\n"))
         << plan.err;
     EXPECT_EQ("", log.out) << "a run that ends early writes no log";
@@ -201,7 +202,7 @@ void predictAndRun(unsigned seed) {
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ(log.out, e2e::readBytes(space.at("out/errorlog.txt"))) << "the log";
   }
-  ASSERT_EQ(expectedRows, planned) << plan.out;
+  ASSERT_EQ(cache.listed.size(), planned) << plan.out;
 
   // The output folder's files by their names as the plan writes them (on
   // Windows, by the one spelling Windows gives all the names of one file).
@@ -215,33 +216,34 @@ void predictAndRun(unsigned seed) {
       if (name != "errorlog.txt") onDisk[fileKey(asField(name))] = entry.path();
     }
   }
+  // The lines whose file a later row replaces: that row names the same file.
+  std::set<std::string> replaced;
+  for (std::size_t i = 0; i < planned; ++i) {
+    const Row& row = rows[i + 1];
+    ASSERT_EQ(9u, row.size()) << plan.out;
+    if (row[kReplaces].empty()) continue;
+    std::size_t earlier = 0;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (rows[j + 1][kLine] == row[kReplaces]) earlier = j + 1;
+    }
+    ASSERT_NE(0u, earlier) << "no earlier row of line " << row[kReplaces];
+    EXPECT_EQ(fileKey(row[kOutput]), fileKey(rows[earlier][kOutput]));
+    replaced.insert(row[kReplaces]);
+  }
   std::set<std::string> filesLeft;
   for (std::size_t i = 0; i < planned; ++i) {
     const Row& row = rows[i + 1];
     const Listed& listed = cache.listed[i];
-    ASSERT_EQ(9u, row.size()) << plan.out;
     EXPECT_EQ(std::to_string(listed.line), row[kLine]);
     EXPECT_EQ(asField(listed.path), row[kRecord]);
+    const std::string mark = i >= endRow ? "after-end:" : "";
     if (!listed.isRecordFile) {
-      EXPECT_EQ("open-error", outcomeOf(row));
+      EXPECT_EQ(mark + (listed.path == "cache\\gone.dat" ? "missing" : "open-error"), outcomeOf(row));
       continue;
     }
     EXPECT_EQ(plan::isoTime(floorMillis(listed.times.lastWrite)), row[kLastWrite]);
-    if (outcomeOf(row) != "convert") continue;
-    if (!row[kReplacedBy].empty()) {
-      // The row that replaces this one's file writes the same file, later.
-      std::size_t replacer = 0;
-      for (std::size_t j = i + 1; j < planned; ++j) {
-        if (rows[j + 1][kLine] == row[kReplacedBy]) replacer = j + 1;
-      }
-      ASSERT_NE(0u, replacer) << "no later row of line " << row[kReplacedBy];
-      EXPECT_EQ(fileKey(row[kOutput]), fileKey(rows[replacer][kOutput]));
-      continue;
-    }
-    if (kOnWindows && (row[kWindows].find("device") != std::string::npos ||
-                     row[kWindows].find("refused-bytes") != std::string::npos)) {
-      continue;  // the log's "CONVED File Open Error" lines cover these
-    }
+    EXPECT_TRUE(outcomeOf(row).starts_with(mark)) << outcomeOf(row);
+    if (outcomeOf(row) != "convert" || replaced.contains(row[kLine])) continue;
     // The file this record leaves: its name is what follows "out" (escaped).
     const std::string& output = row[kOutput];
     const std::string key = fileKey(output.substr(output.rfind("\\\\") + 2));
@@ -252,7 +254,7 @@ void predictAndRun(unsigned seed) {
     EXPECT_EQ(floorMillis(listed.times.lastAccess), times.lastAccess) << output;
     EXPECT_EQ(floorMillis(listed.times.lastWrite), times.lastWrite) << output;
     EXPECT_EQ(row[kBytes], std::to_string(std::filesystem::file_size(file))) << output;
-    EXPECT_TRUE(filesLeft.insert(key).second) << "two rows without replaced-by leave " << output;
+    EXPECT_TRUE(filesLeft.insert(key).second) << "two rows that nothing replaces leave " << output;
   }
   // Nothing else in the output folder but the log.
   std::set<std::string> found;
