@@ -48,10 +48,15 @@ bool looksLikeDriveRoot(std::string_view path) {
   return path.size() >= 3 && path[path.size() - 2] == ':';
 }
 
-// Whether a name of the system's limits fits in a folder the run makes:
-// asked of that name in the folder that is there, the system refuses a name
-// too long for it there, where the folders will be made.
+// Every file system of Linux and Windows takes a part of 255 bytes (at most
+// 255 UTF-16 units).
+constexpr std::size_t kPartEveryoneTakes = 255;
+
+// Whether a name fits the system's limits in a folder the run makes: asked
+// of that name in the folder that is there, where the folders will be made,
+// the system refuses a name too long for it.
 bool nameFitsThere(std::string_view name, const OutputFolder& folder) {
+  if (name.size() <= kPartEveryoneTakes) return true;
   return fs::pathKind(fs::joinPath(folder.nearestPresent, name)) != fs::PathKind::Refused;
 }
 

@@ -1,6 +1,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -92,12 +93,18 @@ RunEnd endOf(std::exception_ptr failure) {
 }
 
 // Of the names of one file on Windows: the first spelling met and its line,
-// and the first line of another spelling (0: none yet).
+// and the first line of another spelling (0: none yet). Lines in 32 bits,
+// so a name takes 24 bytes; a list of more than 4,294,967,295 lines (some
+// 8 GB) would show its later lines' folds at that line.
 struct Spellings {
   std::uint64_t first = 0;
-  std::size_t firstLine = 0;
-  std::size_t otherLine = 0;
+  std::uint32_t firstLine = 0;
+  std::uint32_t otherLine = 0;
 };
+
+std::uint32_t compactLine(std::size_t line) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
+}
 
 // What the plan keeps of the names met so far.
 struct NamesMet {
@@ -127,11 +134,11 @@ void noteSpelling(PlanRow& row, NamesMet& names) {
   Spellings& seen =
       findOrAdd(names.spellings, nameHash(names.key, windowsFileKey(row.outputPath)), added);
   if (added) {
-    seen = {spelling, row.line, 0};
+    seen = {spelling, compactLine(row.line), 0};
   } else if (seen.first == spelling) {
     if (seen.otherLine != 0) row.foldsOnto = seen.otherLine;
   } else {
-    if (seen.otherLine == 0) seen.otherLine = row.line;
+    if (seen.otherLine == 0) seen.otherLine = compactLine(row.line);
     row.foldsOnto = seen.firstLine;
   }
 }
@@ -246,7 +253,11 @@ void markReplacements(std::vector<PlanRow>& rows) {
 
 }  // namespace
 
-bool refusedHere(const PlanRow& row) { return kWindowsNamesHere && refused(row.windows); }
+// A part too long is refused by Windows itself, and asking the system of the
+// name does not tell it apart from a missing file (Wine says "not found").
+bool refusedHere(const PlanRow& row) {
+  return kWindowsNamesHere && (refused(row.windows) || row.windows.longPart);
+}
 
 Plan streamPlan(const RowSink& sink) {
   Plan plan;

@@ -99,7 +99,7 @@ Plan makePlan(const RecordVisitor& visit = {});
 
 // Whether this build's own platform refuses the row's name, so that rakconv
 // here logs "CONVED File Open Error" and writes nothing (on Windows, the
-// names Windows refuses; elsewhere none).
+// names Windows refuses and those with a part too long; elsewhere none).
 bool refusedHere(const PlanRow& row);
 
 // "convert", "status", "html", "too-short", "open-error", "read-error",
