@@ -43,7 +43,8 @@ void writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog&
 RecordVerdict convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
                             RecordBuffer& buffer, RunPatterns& patterns);
 
-// "errorlog.txt" in the output folder.
+// "errorlog.txt" in the output folder (also where a tool foretelling the run
+// looks for what stands in the log's way).
 std::string errorLogPath(const RunSettings& settings);
 
 // Writes the log to "errorlog.txt" in the output folder when it is not empty;
