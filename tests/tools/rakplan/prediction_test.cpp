@@ -359,6 +359,7 @@ struct OutputCase {
   std::vector<std::string> outcomes;        // of a.dat, b.dat, s.dat
   std::string logFile;                      // errorlog.txt, when the run writes one
   bool needsLinks = false, needsFifos = false;
+  bool linuxOnly = false;  // a limit of Linux's own
 };
 
 const std::string kOut = "rakbase=cache\r\noutbase=out\r\n";
@@ -404,6 +405,15 @@ std::vector<OutputCase> outputCases() {
                  e2e::record(e2e::kType + "URL=http://u/\xff.png\r\n" + e2e::kReferer + e2e::kBodyA));
        },
        {"create-error", "convert", "status"}, "out/errorlog.txt"},
+      // PATH_MAX counts the name as given: the folder, 4075 bytes of "./",
+      // leaves room for the log's name but not for a converted file's.
+      {"a path too long", "rakbase=cache\r\noutbase=" + [] {
+         std::string deep;
+         for (int i = 0; i < 2036; ++i) deep += "./";
+         return deep;
+       }() + "out\r\n",
+       [](Workspace& s) { s.makeFolder("out"); }, {"create-error", "create-error", "status"},
+       "out/errorlog.txt", false, false, true},
       {"a folder at the log's name", kOut, [](Workspace& s) { s.makeFolder("out/errorlog.txt"); },
        {"convert", "convert", "status"}, ""},
       {"a link at the log's name", kOut,
@@ -422,7 +432,8 @@ std::vector<OutputCase> outputCases() {
 TEST(Prediction, TheOutputSide) {
   for (const OutputCase& c : outputCases()) {
     SCOPED_TRACE(c.name);
-    if ((c.needsLinks && !e2e::canMakeSymbolicLinks()) || (c.needsFifos && !e2e::canMakeFifos())) {
+    if ((c.needsLinks && !e2e::canMakeSymbolicLinks()) || (c.needsFifos && !e2e::canMakeFifos()) ||
+        (c.linuxOnly && kOnWindows)) {
       continue;
     }
     Workspace space;
