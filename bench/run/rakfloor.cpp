@@ -29,7 +29,7 @@
 
 #include "fs/file.h"
 #include "fs/names.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 
 namespace {
 

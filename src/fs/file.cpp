@@ -96,13 +96,14 @@ void File::open(std::string_view name, FileMode mode) {
   canRead_ = reading;
   canWrite_ = !reading;
   canSeek_ = true;
-  handle_ = os::open(name, reading ? os::Access::Read : os::Access::Write,
-                     os::Share::ReadWrite,
-                     reading ? os::Disposition::OpenExisting : os::Disposition::CreateAlways,
-                     mode == FileMode::ReadKeepingAccessTime ? os::Flags::KeepAccessTime
-                                                             : os::Flags::None);
+  const os::Opened opened =
+      os::open(name, reading ? os::Access::Read : os::Access::Write, os::Share::ReadWrite,
+               reading ? os::Disposition::OpenExisting : os::Disposition::CreateAlways,
+               mode == FileMode::ReadKeepingAccessTime ? os::Flags::KeepAccessTime
+                                                       : os::Flags::None);
+  handle_ = opened.handle;
+  sizeSeenAtOpen_ = opened.size;
   isOpen_ = handle_ != os::kNoHandle;
-  if (isOpen_) sizeSeenAtOpen_ = os::sizeSeenAtOpen();
   if (!isOpen_) {
     canRead_ = canWrite_ = canSeek_ = false;
     throw OpenException("Cannot open or create file '" + std::string(name) + "'");

@@ -1,7 +1,9 @@
-// A file's three times, in milliseconds since 1970-01-01 UTC.
+// A file's three times, in milliseconds since 1970-01-01 UTC, and the
+// services that read them and set them.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace rak::fs {
 
@@ -14,9 +16,8 @@ struct FileTimes {
 // The value a time reads as when the system cannot express it.
 inline constexpr std::int64_t kUnknownTime = INT64_MIN;
 
-// A system file time (100 ns ticks since 1601-01-01 UTC) to milliseconds since
-// 1970, truncated to the whole millisecond; and back.
-std::int64_t fileTimeToMillis(std::uint64_t fileTime);
-std::uint64_t millisToFileTime(std::int64_t millis);
+FileTimes readFileTimes(std::string_view name);
+void applyFileTimes(std::string_view name, std::int64_t lastAccessTime,
+                    std::int64_t lastWriteTime);
 
 }  // namespace rak::fs

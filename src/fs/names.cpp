@@ -38,12 +38,8 @@ FileException systemFailure(std::string_view prefix, std::string_view name,
   return FileException(std::move(message), code);
 }
 
-namespace os {
-
-void raiseConversionFailure(ErrorCode code) {
-  throw Exception("Couldn't convert string: " + errorText(code));
+void raiseConversionFailure(os::ErrorCode code) {
+  throw Exception("Couldn't convert string: " + os::errorText(code));
 }
-
-}  // namespace os
 
 }  // namespace rak::fs

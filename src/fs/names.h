@@ -26,4 +26,8 @@ void checkName(std::string_view name);
 FileException systemFailure(std::string_view prefix, std::string_view name);
 FileException systemFailure(std::string_view prefix, std::string_view name, os::ErrorCode code);
 
+// Raises rak::Exception "Couldn't convert string: <system text for code>", for
+// a name that has no form the system takes.
+[[noreturn]] void raiseConversionFailure(os::ErrorCode code);
+
 }  // namespace rak::fs

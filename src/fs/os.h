@@ -9,8 +9,9 @@
 // A primitive that fails records its system error code, which lastError()
 // returns until the next failure. Callers read it right after the failed call.
 // A primitive that takes a name may also raise the plain rak::Exception of
-// raiseConversionFailure() when the name has no form the system accepts (a
-// name outside the ANSI code page on Windows); nothing else is raised here.
+// raiseConversionFailure() (names.h) when the name has no form the system
+// accepts (a name outside the ANSI code page on Windows); nothing else is
+// raised here.
 #pragma once
 
 #include <cstddef>
@@ -59,15 +60,19 @@ void startup();
 // whatever startup() chose (POSIX has one form of each call and ignores it).
 void forceAnsiCalls(bool ansi);
 
-// A handle on the file (never a folder) to read or write its bytes, or
-// kNoHandle.
-Handle open(std::string_view name, Access access, Share share,
-            Disposition disposition, Flags flags);
-// The size of the file that the last successful open() checked, where the
-// check asked the system for it anyway; -1 where the open learned no size.
-// It is the file's size as a query right after the open would give it, so
-// a stream may take it for its first end test instead of asking again.
-std::int64_t sizeSeenAtOpen();
+// What an open obtained. The size is the file's, where the open asked the
+// system for it anyway (-1 where it learned none): the size a query right
+// after the open would give, so a stream may take it for its first end test
+// instead of asking again.
+struct Opened {
+  Handle handle;      // kNoHandle when the open failed
+  std::int64_t size;  // -1 when unknown
+};
+inline constexpr Opened kNotOpened{kNoHandle, -1};
+
+// A handle on the file (never a folder) to read or write its bytes.
+Opened open(std::string_view name, Access access, Share share, Disposition disposition,
+            Flags flags);
 // One request for up to `length` bytes.
 ReadResult read(Handle handle, char* buffer, std::size_t length);
 // Writes all `length` bytes unless an error or an interrupt stops it; the
@@ -123,8 +128,5 @@ std::string errorText(ErrorCode code);
 ErrorCode invalidNameCode();
 // The code reported when a file ends before the size it gave.
 ErrorCode endOfDataCode();
-
-// Raises rak::Exception "Couldn't convert string: <system text for code>".
-[[noreturn]] void raiseConversionFailure(ErrorCode code);
 
 }  // namespace rak::fs::os

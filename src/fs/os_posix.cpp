@@ -19,7 +19,7 @@
 #include "common/interrupt.h"
 #include "fs/os.h"
 #include "fs/posix_name.h"
-#include "fs/unix_time.h"
+#include "fs/epochs.h"
 #include "fs/wildcard.h"
 
 namespace rak::fs::os {
@@ -40,9 +40,6 @@ int descriptor(Handle handle) { return static_cast<int>(handle); }
 [[maybe_unused]] const char* describe(int result, const char* buffer) {
   return result == 0 ? buffer : "Unknown error";
 }
-
-// The size that the last open's plain-file check saw, or -1.
-thread_local std::int64_t checkedFileSize = -1;
 
 // Never blocks: a FIFO or a device would otherwise hold the open (or a later
 // read) until some other process answers; what opens is then checked to be a
@@ -117,14 +114,11 @@ int plainFileRefusal(const struct stat& status) {
   return 0;
 }
 
-// Only plain files are opened, as on Windows; `status` is the file's, and
-// its size is kept for sizeSeenAtOpen(). A file this very open has created
-// needs no check. 0, or the error.
+// Only plain files are opened, as on Windows; `status` is the file's. A file
+// this very open has created needs no check. 0, or the error.
 int checkPlainFile(int fd, struct stat& status) {
   if (::fstat(fd, &status) != 0) return errno;
-  if (const int refusal = plainFileRefusal(status); refusal != 0) return refusal;
-  checkedFileSize = static_cast<std::int64_t>(status.st_size);
-  return 0;
+  return plainFileRefusal(status);
 }
 
 std::int64_t toMillis(const struct timespec& time) {
@@ -202,10 +196,9 @@ bool readTimesOfFirstMatch(const std::string& path, FileTimes& times) {
 void startup() {}
 void forceAnsiCalls(bool) {}
 
-Handle open(std::string_view name, Access access, Share, Disposition disposition,
+Opened open(std::string_view name, Access access, Share, Disposition disposition,
             Flags flags) {
   const std::string path = systemName(name);
-  checkedFileSize = -1;
   const int plainFlags = openFlags(access);
   const bool keepAccessTime = flags == Flags::KeepAccessTime;
   bool created = false;
@@ -217,22 +210,21 @@ Handle open(std::string_view name, Access access, Share, Disposition disposition
   }
   if (fd < 0) {
     recordErrno();
-    return kNoHandle;
+    return kNotOpened;
   }
   struct stat status {};
   if (!created) {
     if (const int refusal = checkPlainFile(fd, status); refusal != 0) {
       ::close(fd);
       recordError(refusal);
-      return kNoHandle;
+      return kNotOpened;
     }
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (keepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
-  return fd;
+  // The check's status holds the size; a file just created was not checked.
+  return {fd, created ? -1 : static_cast<std::int64_t>(status.st_size)};
 }
-
-std::int64_t sizeSeenAtOpen() { return checkedFileSize; }
 
 ReadResult read(Handle handle, char* buffer, std::size_t length) {
   ssize_t count = -1;

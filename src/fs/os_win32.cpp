@@ -17,7 +17,8 @@
 #include "common/interrupt.h"
 #include "common/utf8.h"
 #include "fs/device_names.h"
-#include "fs/file_times.h"
+#include "fs/epochs.h"
+#include "fs/names.h"
 #include "fs/os.h"
 
 namespace rak::fs::os {
@@ -257,7 +258,8 @@ void startup() {
 
 void forceAnsiCalls(bool ansi) { useAnsiCalls = ansi; }
 
-Handle open(std::string_view name, Access access, Share share, Disposition disposition,
+// The open asks for no size here; the first end test does.
+Opened open(std::string_view name, Access access, Share share, Disposition disposition,
             Flags flags) {
   const DWORD rights = desiredAccess(access);
   const DWORD sharing = shareMode(share);
@@ -270,7 +272,7 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
   if (handle == INVALID_HANDLE_VALUE && keepAccess && recordedError == ERROR_ACCESS_DENIED) {
     handle = createFile(name, rights, sharing, creation, attributes);
   }
-  if (handle == INVALID_HANDLE_VALUE) return kNoHandle;
+  if (handle == INVALID_HANDLE_VALUE) return kNotOpened;
   // The last-access time to keep is taken before GetFileType, which under
   // Wine reads the file (see below).
   if (keepAccess) keepAccessTime(handle);
@@ -289,13 +291,10 @@ Handle open(std::string_view name, Access access, Share share, Disposition dispo
     accessTimesToKeep().erase(handle);
     ::CloseHandle(handle);
     recordedError = ERROR_NOT_SUPPORTED;
-    return kNoHandle;
+    return kNotOpened;
   }
-  return reinterpret_cast<Handle>(handle);
+  return {reinterpret_cast<Handle>(handle), -1};
 }
-
-// The open asks for no size here; the first end test does.
-std::int64_t sizeSeenAtOpen() { return -1; }
 
 ReadResult read(Handle handle, char* buffer, std::size_t length) {
   DWORD count = 0;

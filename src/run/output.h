@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fs/file.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "run/error_log.h"
 #include "run/outcome.h"
 #include "run/run_patterns.h"

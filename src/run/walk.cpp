@@ -4,7 +4,7 @@
 
 #include "common/interrupt.h"
 #include "fs/path.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "run/examine.h"
 #include "run/output.h"
 

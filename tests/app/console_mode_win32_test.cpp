@@ -13,17 +13,12 @@
 #include "console/handles.h"
 #include "console/line.h"
 #include "pipe_capture.h"
+#include "support/platform.h"
 
 namespace rak::app {
 namespace {
 
 constexpr DWORD kPlainMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
-
-// Wine's ntdll exports its version; Windows' does not.
-bool runsUnderWine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 HANDLE asHandle(console::DeviceHandle device) { return reinterpret_cast<HANDLE>(device); }
 
@@ -125,7 +120,7 @@ TEST_F(ConsoleModeTest, TheLineIsShownAsWideCharacters) {
   const std::wstring shown = L"1/2 records | caf\u00e9 \u00fcber \u20ac";
   EXPECT_EQ(cursorRow().substr(0, shown.size()), shown);
   console::clearProgressLine();
-  if (!runsUnderWine()) {
+  if (!support::runsUnderWine()) {
     EXPECT_EQ(cursorRow(), L"");
   }
 }

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 TEST(Example, ConvertsTheBundledCache) {
   const std::string& program = programUnderTest();
   ASSERT_FALSE(program.empty()) << "give the converter to test with --rakconv=PATH";
-  fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   fs::path work = root / "work";
   fs::copy(fs::path(RAK_EXAMPLES_DIR), work, fs::copy_options::recursive);
 
@@ -24,7 +25,7 @@ TEST(Example, ConvertsTheBundledCache) {
 
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(work / "out"))
-    names.insert(pathBytes(entry.path().filename()));
+    names.insert(genericName(entry.path().filename()));
   EXPECT_EQ(
       (std::set<std::string>{"__notes.txt", "api.example.com_v1_data.json", "errorlog.txt",
                              "www.example.com_8080_app_menu.js",

@@ -38,7 +38,8 @@ class FaultHandler : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
   ASSERT_FALSE(faultProgram().empty()) << "give the faulting program with --rakfault=PATH";
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const ProcessRun run{.program = faultProgram(),
                        .arguments = {faultArgument(GetParam().fault)},
                        .workFolder = root,
@@ -48,7 +49,6 @@ TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
   EXPECT_EQ(1, runProcess(run));
   EXPECT_EQ(faultReportText(GetParam().fault) + "\nheld\r\n", readBytes(run.stdoutFile));
   EXPECT_EQ("", readBytes(run.stderrFile));
-  if (!HasFailure()) fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultHandler,

@@ -223,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Hardening, Conversion, testing::ValuesIn(kHardeningCase
 // the difference to the same run with a list of one line.
 std::optional<MeasuredRun> runWithList(std::size_t lines) {
   namespace fs = std::filesystem;
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const fs::path work = root / "work";
   support::makeFolders(work);
   std::string list;
@@ -235,9 +236,7 @@ std::optional<MeasuredRun> runWithList(std::size_t lines) {
   const ProcessRun run{.program = programUnderTest(), .arguments = {}, .workFolder = work,
                        .stdoutFile = root / "stdout", .stderrFile = root / "stderr",
                        .limits = {.secondsLimit = 120}, .stdoutTo = StandardOutput::File};
-  std::optional<MeasuredRun> measured = runProcessMeasured(run);
-  fs::remove_all(root);
-  return measured;
+  return runProcessMeasured(run);
 }
 
 TEST(LongTargetList, TakesNoMemoryForThePathsAhead) {
@@ -273,7 +272,8 @@ class Interrupted : public testing::TestWithParam<Interrupt> {};
 // file stays too, complete.
 TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
   const Interrupt& interrupt = GetParam();
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const fs::path work = root / "work";
   support::makeFolders(work / "cache");
   support::writeFile(work / "setting.txt", "rakbase=cache\r\n");
@@ -294,7 +294,6 @@ TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
   const fs::path big = work / "out" / kBigName;
   const std::optional<int> status = runInterruptedWhileWriting(run, big, interrupt);
   if (!status) {
-    fs::remove_all(root);
     // Set where the case runs on a terminal, so that Wine delivers Ctrl+C.
     if (std::getenv("RAK_INTERRUPT_REQUIRED") != nullptr) FAIL() << "the interrupt was not sent";
     GTEST_SKIP() << "the interrupt cannot be sent here (Wine refuses console events without a "
@@ -307,7 +306,7 @@ TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
 
   std::vector<std::string> made;
   for (const auto& entry : fs::directory_iterator(work / "out")) {
-    made.push_back(pathBytes(entry.path().filename()));
+    made.push_back(genericName(entry.path().filename()));
   }
   std::sort(made.begin(), made.end());
   if (fs::exists(big)) {
@@ -320,7 +319,6 @@ TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
   // Times before contents: reading a file may move its last-access time.
   EXPECT_EQ(readFileTimes(work / "out" / kName), inMillis(timesA));
   EXPECT_EQ(readBytes(work / "out" / kName), kBodyA);
-  fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, Interrupted, testing::ValuesIn(platformInterrupts()),

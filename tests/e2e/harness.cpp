@@ -1,6 +1,5 @@
 #include "harness.h"
 
-#include <iostream>
 #include <map>
 #include <string>
 
@@ -74,10 +73,10 @@ std::string render(const Tree& tree) {
 Tree actualTree(const fs::path& root) {
   Tree tree;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    std::string path = pathBytes(it->path().lexically_relative(root));
+    std::string path = genericName(it->path().lexically_relative(root));
     auto status = it->symlink_status();
     if (fs::is_symlink(status)) {
-      tree[path] = linkLine(pathBytes(fs::read_symlink(it->path())));
+      tree[path] = linkLine(genericName(fs::read_symlink(it->path())));
     } else if (fs::is_directory(status)) {
       tree[path] = folderLine();
     } else if (fs::is_regular_file(status)) {
@@ -137,22 +136,6 @@ bool platformHas(Need need) {
   return false;
 }
 
-// A fresh folder per case; left in place when the case failed, to look at.
-struct CaseFolder {
-  fs::path root;
-  CaseFolder() : root(makeFreshFolder()) {}
-  CaseFolder(const CaseFolder&) = delete;
-  CaseFolder& operator=(const CaseFolder&) = delete;
-  ~CaseFolder() {
-    if (testing::Test::HasFailure()) {
-      std::cerr << "case folder kept: " << root << "\n";
-    } else {
-      std::error_code ignored;
-      fs::remove_all(root, ignored);
-    }
-  }
-};
-
 std::map<std::string, NanoTimes> writeGiven(const fs::path& work, const RunCase& runCase) {
   std::map<std::string, NanoTimes> times;
   support::makeFolders(work);
@@ -194,7 +177,9 @@ RunCase inFolder(RunCase runCase, const std::string& workName) {
 
 }  // namespace
 
-std::string readBytes(const fs::path& file) { return support::readFile(file); }
+std::string readBytes(const fs::path& file, const char* sourceFile, int sourceLine) {
+  return support::readFile(file, sourceFile, sourceLine);
+}
 
 MilliTimes readFileTimes(const fs::path& file) {
   const NanoTimes times = support::fileTimes(file);
@@ -245,16 +230,16 @@ void runAndCheck(const RunCase& givenCase) {
     if (!platformHas(need)) GTEST_SKIP() << "this platform cannot set up the case";
   }
 
-  CaseFolder folder;
-  fs::path work = folder.root / "work";
+  const support::ScratchFolder folder = caseFolder();
+  fs::path work = folder.path / "work";
   RunCase runCase = inFolder(givenCase, converterName(work));
   auto recordTimes = writeGiven(work, runCase);
 
   ProcessRun run{.program = program(),
                  .arguments = runCase.arguments,
                  .workFolder = work,
-                 .stdoutFile = folder.root / "stdout",
-                 .stderrFile = folder.root / "stderr",
+                 .stdoutFile = folder.path / "stdout",
+                 .stderrFile = folder.path / "stderr",
                  .limits = runCase.limits,
                  .stdoutTo = runCase.stdoutTo};
   std::shared_ptr<void> failingReads;
@@ -266,7 +251,9 @@ void runAndCheck(const RunCase& givenCase) {
   failingReads.reset();  // the checks read the files
 
   EXPECT_EQ(runCase.exitStatus, status) << "exit status";
-  EXPECT_EQ(shown(runCase.stdoutBytes), shown(readBytes(run.stdoutFile))) << "standard output";
+  // Elsewhere than a file, standard output leaves nothing to read.
+  const std::string output = run.stdoutTo == StandardOutput::File ? readBytes(run.stdoutFile) : "";
+  EXPECT_EQ(shown(runCase.stdoutBytes), shown(output)) << "standard output";
   EXPECT_EQ("", readBytes(run.stderrFile)) << "standard error";
 
   // Times before contents: reading a file may move its last-access time.

@@ -100,8 +100,10 @@ std::vector<Entry> twoRecordCache(std::string list, std::string recordA,
                                   std::vector<Entry> more = {},
                                   std::string settingsText = "rakbase=cache\r\n");
 
-// All the bytes of a file; empty when there is none.
-std::string readBytes(const std::filesystem::path& file);
+// All the bytes of a file; a missing file fails the test at the caller's
+// line (support::readFile).
+std::string readBytes(const std::filesystem::path& file, const char* sourceFile = __builtin_FILE(),
+                      int sourceLine = __builtin_LINE());
 
 Output converted(std::string path, std::string bytes, std::string record);
 Output logFile(std::string path, std::string bytes);

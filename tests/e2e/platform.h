@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/platform.h"
 #include "support/temp_folder.h"
 
 namespace rak::e2e {
@@ -49,18 +50,20 @@ struct ProcessRun {
   StandardOutput stdoutTo = StandardOutput::File;
 };
 
-// A new empty folder of its own under the system's temporary folder.
-inline std::filesystem::path makeFreshFolder() {
-  return support::makeFreshFolder("rakconv-e2e-");
-}
+// A new empty folder of its own under the system's temporary folder for a
+// case, removed with everything in it when the case is done with it, whether
+// it passed, failed or threw.
+inline support::ScratchFolder caseFolder() { return support::ScratchFolder("rakconv-e2e-"); }
 
 // Runs the program to its end. The exit status, or 128 + the signal number
 // when a signal ended it; -1 when it could not be started.
 int runProcess(const ProcessRun& run);
 
-// A byte-string name as the platform's path type, and back ("/" between folders).
-std::filesystem::path nativePath(const std::string& bytes);
-std::string pathBytes(const std::filesystem::path& path);
+// Names as paths and back, and the nesting of the deep-name cases, as every
+// suite has them.
+using support::deepNestingLevels;
+using support::genericName;
+using support::nativePath;
 
 // An absolute folder's name as the converter reads names, with backslashes
 // between folders: /tmp/x is \tmp\x.
@@ -99,10 +102,6 @@ void makeFifo(const std::filesystem::path& where);
 // Null where the platform cannot.
 std::shared_ptr<void> failReadsAfter(const std::filesystem::path& file, int goodReads);
 bool canFailReads();
-
-// How many nested folder names the deep-name cases pass through: enough that
-// a climb recursing once per name would run out of stack.
-std::size_t deepNestingLevels();
 
 // The system's text for "no such file or folder" and for an invalid argument.
 std::string noSuchEntryText();

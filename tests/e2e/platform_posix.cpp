@@ -219,9 +219,6 @@ int openReadRequests() {
 
 int runProcess(const ProcessRun& run) { return waitForProcess(startProcess(run, {})); }
 
-std::filesystem::path nativePath(const std::string& bytes) { return std::filesystem::path(bytes); }
-std::string pathBytes(const std::filesystem::path& path) { return path.generic_string(); }
-
 std::string converterName(const std::filesystem::path& absolute) {
   std::string name = absolute.lexically_normal().string();
   for (char& byte : name) {
@@ -237,8 +234,6 @@ bool takesDeviceNames() { return false; }
 bool canRunUnprivilegedWithMask() { return true; }
 
 bool canMakeFifos() { return true; }
-
-std::size_t deepNestingLevels() { return 100'000; }
 
 void makeFifo(const std::filesystem::path& where) {
   if (mkfifo(where.c_str(), 0644) != 0) {

@@ -159,15 +159,6 @@ int runProcess(const ProcessRun& run) {
   return waitForProcess(startProcess(run), run.limits.secondsLimit);
 }
 
-std::filesystem::path nativePath(const std::string& bytes) {
-  return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
-}
-
-std::string pathBytes(const std::filesystem::path& path) {
-  const std::u8string text = path.generic_u8string();
-  return std::string(text.begin(), text.end());
-}
-
 std::string converterName(const std::filesystem::path& absolute) {
   const std::u8string text = absolute.lexically_normal().make_preferred().u8string();
   return std::string(text.begin(), text.end());
@@ -183,13 +174,7 @@ bool takesDeviceNames() { return true; }
 bool canRunUnprivilegedWithMask() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
-// Wine's ntdll exports its version; Windows' does not.
-bool runsUnderWine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-bool reportsQuotientOverflowAsDivision() { return runsUnderWine(); }
+bool reportsQuotientOverflowAsDivision() { return support::runsUnderWine(); }
 
 std::string noSuchEntryText() { return systemText(ERROR_FILE_NOT_FOUND); }
 std::string invalidArgumentText() { return systemText(ERROR_INVALID_PARAMETER); }
@@ -229,11 +214,6 @@ void makeFifo(const std::filesystem::path&) {
 }
 std::shared_ptr<void> failReadsAfter(const std::filesystem::path&, int) { return nullptr; }
 bool canFailReads() { return false; }
-
-// Wine walks each name in full on every call, so a climb through N nested
-// names costs N squared; ten thousand levels still hold far more frames
-// than a recursing climb gets from a Windows main thread's stack.
-std::size_t deepNestingLevels() { return 10'000; }
 
 std::optional<MeasuredRun> runProcessMeasured(const ProcessRun&) { return std::nullopt; }
 

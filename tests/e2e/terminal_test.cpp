@@ -76,7 +76,7 @@ void writeGiven(const fs::path& work, const std::vector<Entry>& given) {
 std::map<std::string, std::string> treeOf(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    tree[pathBytes(entry.path().lexically_relative(root))] =
+    tree[genericName(entry.path().lexically_relative(root))] =
         entry.is_directory() ? "/" : readBytes(entry.path());
   }
   return tree;
@@ -114,7 +114,8 @@ OneRun prepareRun(const fs::path& root, const std::string& side,
 // standard output must be the same. nullopt: the platform cannot set up `sink`.
 std::optional<SideBySide> runBesideRedirected(const std::vector<Entry>& given, Sink sink,
                                               unsigned short columns = 100) {
-  const fs::path root = makeFreshFolder();
+  const support::ScratchFolder folder = caseFolder();
+  const fs::path& root = folder.path;
   const OneRun redirected = prepareRun(root, "redirected", given);
   const OneRun other = prepareRun(root, "other", given);
   const int redirectedStatus = runProcess(redirected.run);
@@ -131,8 +132,6 @@ std::optional<SideBySide> runBesideRedirected(const std::vector<Entry>& given, S
       EXPECT_EQ(readBytes(other.run.stdoutFile), result->redirectedOutput) << "standard output";
     }
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
   return result;
 }
 

@@ -13,15 +13,14 @@ namespace fs = std::filesystem;
 // A folder of its own in the root of drive C:, named after a fresh
 // temporary folder that keeps the name taken; both are removed afterwards.
 struct DriveFolder {
-  fs::path reserved = makeFreshFolder();
-  std::string name = "C:\\" + reserved.filename().string() + "-drive";  // as the converter reads it
+  support::ScratchFolder reserved = caseFolder();
+  std::string name = "C:\\" + reserved.path.filename().string() + "-drive";  // as the converter reads it
   DriveFolder() = default;
   DriveFolder(const DriveFolder&) = delete;
   DriveFolder& operator=(const DriveFolder&) = delete;
   ~DriveFolder() {
     std::error_code ignored;
     fs::remove_all(nativePath(name), ignored);
-    fs::remove_all(reserved, ignored);
   }
 };
 

@@ -106,30 +106,29 @@ using fake::Call;
 void startup() {}
 void forceAnsiCalls(bool) {}
 
-Handle open(std::string_view name, Access, Share, Disposition disposition, Flags) {
-  if (injectedFailure(Call::Open)) return kNoHandle;
+// The open tells no size: the end tests ask for every size, so that the
+// counts of Size calls show them.
+Opened open(std::string_view name, Access, Share, Disposition disposition, Flags) {
+  if (injectedFailure(Call::Open)) return kNotOpened;
   FakeSystem& system = fakeSystem();
   const auto file = system.files.find(name);
   if (disposition == Disposition::OpenExisting) {
     if (file == system.files.end()) {
       fails(fake::kNotFoundError);
-      return kNoHandle;
+      return kNotOpened;
     }
   } else {
     if (system.folders.count(name) != 0) {
       fails(fake::kNotFoundError);
-      return kNoHandle;
+      return kNotOpened;
     }
     system.files[std::string(name)].clear();
     system.times.try_emplace(std::string(name), FileTimes{});
   }
   const Handle handle = system.nextHandle++;
   system.handles[handle] = OpenFile{std::string(name)};
-  return handle;
+  return {handle, -1};
 }
-
-// The end tests ask for every size, so that the counts of Size calls show them.
-std::int64_t sizeSeenAtOpen() { return -1; }
 
 ReadResult read(Handle handle, char* buffer, std::size_t length) {
   if (injectedFailure(Call::Read)) return {0, false};

@@ -10,7 +10,7 @@
 #include "fake_os.h"
 #include "fs/failures.h"
 #include "fs/file.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "run/driver.h"
 #include "run/record.h"

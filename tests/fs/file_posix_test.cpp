@@ -18,7 +18,7 @@
 #include "fs/file.h"
 #include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
@@ -84,7 +84,7 @@ TEST_F(PosixFileStream, APlainFileIsReadAndWrittenWholeWithoutBlocking) {
     const Case& c = cases[i];
     if (i == 3) stdfs::remove(at("plain"));
     const os::Handle handle =
-        os::open(at("plain"), c.access, os::Share::ReadWrite, c.disposition, c.flags);
+        os::open(at("plain"), c.access, os::Share::ReadWrite, c.disposition, c.flags).handle;
     ASSERT_NE(handle, os::kNoHandle) << i;
     const int flags = ::fcntl(static_cast<int>(handle), F_GETFL);
     ASSERT_GE(flags, 0) << std::strerror(errno);
@@ -113,16 +113,16 @@ TEST_F(PosixFileStream, TheOpensCheckTellsTheSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const os::Handle handle =
+    const os::Opened opened =
         os::open(at(c.name), c.access, os::Share::ReadWrite, c.disposition, c.flags);
-    ASSERT_NE(handle, os::kNoHandle);
-    EXPECT_EQ(os::sizeSeenAtOpen(), c.size);
-    EXPECT_TRUE(os::close(handle));
+    ASSERT_NE(opened.handle, os::kNoHandle);
+    EXPECT_EQ(opened.size, c.size);
+    EXPECT_TRUE(os::close(opened.handle));
   }
-  EXPECT_EQ(os::open(at("missing"), os::Access::Read, os::Share::ReadWrite,
-                     os::Disposition::OpenExisting, os::Flags::None),
-            os::kNoHandle);
-  EXPECT_EQ(os::sizeSeenAtOpen(), -1);
+  const os::Opened missing = os::open(at("missing"), os::Access::Read, os::Share::ReadWrite,
+                                       os::Disposition::OpenExisting, os::Flags::None);
+  EXPECT_EQ(missing.handle, os::kNoHandle);
+  EXPECT_EQ(missing.size, -1);
 }
 
 // The times are set on the name, without opening it: a FIFO is refused

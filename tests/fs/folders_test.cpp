@@ -92,7 +92,7 @@ TEST_F(MkdirRecurse, ParentThatIsAFileRaisesWhenCreatingThePath) {
 // first folder that exists.
 std::string nestedBelow(std::string_view top) {
   std::string path(top);
-  for (int level = 0; level < testing::deepNestingLevels(); ++level) path += "\\a";
+  for (std::size_t level = 0; level < support::deepNestingLevels(); ++level) path += "\\a";
   return path;
 }
 

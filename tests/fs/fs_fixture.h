@@ -17,7 +17,7 @@ namespace rak::fs {
 
 // A UTF-8 name as the platform's path type (Windows paths are UTF-16), and back.
 using support::nativePath;
-using support::utf8Name;
+using support::nativeName;
 
 class FsTest : public support::TempFolderTest {
  protected:
@@ -37,7 +37,7 @@ class FsTest : public support::TempFolderTest {
   // The full name of an entry inside the test's folder; `name` may be any
   // bytes, including those of a name that is not valid UTF-8.
   std::string at(std::string_view name) const {
-    return utf8Name(root_ / "") + std::string(name);
+    return nativeName(root_ / "") + std::string(name);
   }
 
   void writeFile(const std::string& name, std::string_view bytes) const {

@@ -31,10 +31,6 @@ os::ErrorCode expectedCode(Failure failure);
 // last-write time instead (Wine on Linux).
 bool creationTimeFollowsLastWrite();
 
-// How many nested folder names the deep-name cases pass through: enough that
-// a climb recursing once per name would run out of stack.
-int deepNestingLevels();
-
 // A file's last-access and last-write times in the platform's own precision,
 // as nanoseconds since 1970-01-01 UTC, set and read beside the services.
 using NanoTimes = support::NanoTimes;

@@ -39,6 +39,4 @@ os::ErrorCode expectedCode(Failure failure) {
 
 bool creationTimeFollowsLastWrite() { return false; }
 
-int deepNestingLevels() { return 100'000; }
-
 }  // namespace rak::fs::testing

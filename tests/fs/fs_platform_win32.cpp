@@ -9,16 +9,6 @@
 
 namespace rak::fs::testing {
 
-namespace {
-
-// Wine's ntdll exports its version; Windows' does not.
-bool runsUnderWine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-}  // namespace
-
 // Drive letters are the system's own on Windows.
 void redirectDrives(const std::string&) {}
 void restoreDrives() {}
@@ -34,7 +24,7 @@ os::ErrorCode expectedCode(Failure failure) {
     case Failure::FileOnNoSuchDrive:
       // Wine looks the file up on the drive's missing folder and reports the
       // file; Windows reports the path.
-      return runsUnderWine() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+      return support::runsUnderWine() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     case Failure::IsAFolder:
       return ERROR_ACCESS_DENIED;
     case Failure::AlreadyExists:
@@ -45,11 +35,6 @@ os::ErrorCode expectedCode(Failure failure) {
 
 // Wine on Linux, which has no settable birth time, reports the last-write
 // time as the creation time.
-bool creationTimeFollowsLastWrite() { return runsUnderWine(); }
-
-// Wine walks each name in full on every call, so a climb through N nested
-// names costs N squared; ten thousand levels still hold far more frames
-// than a recursing climb gets from a Windows main thread's stack.
-int deepNestingLevels() { return 10'000; }
+bool creationTimeFollowsLastWrite() { return support::runsUnderWine(); }
 
 }  // namespace rak::fs::testing

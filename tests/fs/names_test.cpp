@@ -13,7 +13,7 @@
 #include "fs/names.h"
 #include "fs/os.h"
 #include "fs/path.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
@@ -185,7 +185,7 @@ TEST_F(NameRefusal, NulRaisesFileExceptionWithTheSystemsInvalidNameText) {
 // page is a plain Exception, not one of the file services' own.
 TEST(NameConversion, FailureIsAPlainExceptionWithTheSystemText) {
   const os::ErrorCode code = os::invalidNameCode();
-  if (const auto e = support::expectThrow<Exception>([&] { os::raiseConversionFailure(code); })) {
+  if (const auto e = support::expectThrow<Exception>([&] { raiseConversionFailure(code); })) {
     EXPECT_EQ(dynamic_cast<const FileException*>(&*e), nullptr) << "a FileException";
     EXPECT_STREQ(e->className(), "rak::Exception");
     EXPECT_EQ(e->message(), "Couldn't convert string: " + os::errorText(code));

@@ -14,7 +14,7 @@
 #include "fs/folders.h"
 #include "fs/os.h"
 #include "fs/posix_name.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"

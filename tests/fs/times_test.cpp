@@ -10,9 +10,9 @@
 
 #include "fs/failures.h"
 #include "fs/file.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/os.h"
-#include "fs/unix_time.h"
+#include "fs/epochs.h"
 #include "fs_fixture.h"
 #include "fs_platform.h"
 #include "support/expect_throw.h"

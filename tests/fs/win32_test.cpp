@@ -14,7 +14,7 @@
 #include "fs/file.h"
 #include "fs/folders.h"
 #include "fs/os.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
@@ -234,7 +234,7 @@ TEST_F(Devices, AHandleThatIsNoDiskFileIsClosedAgain) {
   const HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
                                          PIPE_TYPE_BYTE | PIPE_NOWAIT, 2, 4096, 4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << ::GetLastError();
-  const std::string name = utf8Name(stdfs::path(pipeName));
+  const std::string name = nativeName(stdfs::path(pipeName));
   for (FileMode mode : {FileMode::CreateOrTruncate, FileMode::ReadExisting}) {
     EXPECT_THROW(File(name, mode), OpenException);
   }

@@ -9,11 +9,12 @@
 
 #include "console/stream.h"
 #include "pipe_capture.h"
-#include "temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 
-class DriverTest : public testing::TempFolderTest {
+class DriverTest : public support::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();

@@ -28,7 +28,7 @@ TEST_F(DriverTest, ALogWriteThatComesUpShortIsTold) {
 
 // ---- an interrupt in the middle of a write
 
-using testing::writeFile;
+using support::writeFile;
 
 extern "C" void interruptOnFileSizeSignal(int) { requestInterrupt(SIGINT); }
 

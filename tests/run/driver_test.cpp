@@ -11,14 +11,15 @@
 #include "common/failure.h"
 #include "driver_fixture.h"
 #include "fs_platform.h"
-#include "temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
 
 using namespace std::string_literals;
-using testing::readFile;
-using testing::writeFile;
+using support::readFile;
+using support::writeFile;
 
 // ---- the output folder
 

@@ -6,12 +6,13 @@
 
 #include "file_size_limit_posix.h"
 #include "run/output.h"
-#include "temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
 
-using ShortWriteTest = testing::TempFolderTest;
+using ShortWriteTest = support::TempFolderTest;
 
 TEST_F(ShortWriteTest, AShortWriteIsLoggedAndTheFileRemoved) {
   ErrorLog log;

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "fs/path.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs_platform.h"
 #include "patterns/regexp.h"
-#include "temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, OutputPathTest,
 
 // ---- writing
 
-class ConvertedFileTest : public testing::TempFolderTest {
+class ConvertedFileTest : public support::TempFolderTest {
  protected:
   static constexpr fs::FileTimes kRecordTimes{1000, 1'600'000'000'123, 1'500'000'000'456};
 };
@@ -129,15 +130,15 @@ TEST_F(ConvertedFileTest, HoldsTheBodyAndTheRecordTimes) {
   const fs::testing::NanoTimes times = fs::testing::nanoTimes("a.bin");
   EXPECT_EQ(times.lastWrite, kRecordTimes.lastWriteTime * 1'000'000);
   EXPECT_EQ(times.lastAccess, kRecordTimes.lastAccessTime * 1'000'000);
-  EXPECT_EQ(testing::readFile("a.bin"), std::string("body\0\xff", 6));
+  EXPECT_EQ(support::readFile("a.bin"), std::string("body\0\xff", 6));
   EXPECT_EQ(log.text, "");
 }
 
 TEST_F(ConvertedFileTest, AnExistingFileIsRewritten) {
-  testing::writeFile("a.bin", "a much longer older content");
+  support::writeFile("a.bin", "a much longer older content");
   ErrorLog log;
   writeConvertedFile("a.bin", "new", kRecordTimes, log);
-  EXPECT_EQ(testing::readFile("a.bin"), "new");
+  EXPECT_EQ(support::readFile("a.bin"), "new");
 }
 
 TEST_F(ConvertedFileTest, AFileThatCannotBeCreatedIsLogged) {

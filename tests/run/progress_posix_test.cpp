@@ -11,7 +11,8 @@
 #include "console/line.h"
 #include "console/stream.h"
 #include "run/progress.h"
-#include "temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
@@ -28,7 +29,7 @@ RecordVerdict ended(RecordOutcome outcome) {
 
 // Standard error on a pipe for the test's length. The drawing is told it is
 // on a terminal; the pipe shows every byte it writes.
-class StandardErrorTest : public testing::TempFolderTest {
+class StandardErrorTest : public support::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
@@ -97,14 +98,14 @@ class RunOnTerminalTest : public StandardErrorTest {
     StandardErrorTest::SetUp();
     console::openConsole(*console_, pipe_.writeEnd);
     console_->flushAtEachLineFeed = true;
-    testing::writeFile("setting.txt", "outbase=out\r\n");
-    testing::writeFile("a.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody");
+    support::writeFile("setting.txt", "outbase=out\r\n");
+    support::writeFile("a.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nbody");
   }
   std::unique_ptr<console::ConsoleStream> console_ = std::make_unique<console::ConsoleStream>();
 };
 
 TEST_F(RunOnTerminalTest, AConsoleMessageStartsOnACleanLine) {
-  testing::writeFile("target.txt", "a.dat\r\n");
+  support::writeFile("target.txt", "a.dat\r\n");
   std::filesystem::create_directories("out/errorlog.txt");  // the log cannot be created
   runConversion(*console_, true);
   const std::string bytes = written();
@@ -119,7 +120,7 @@ TEST_F(RunOnTerminalTest, AConsoleMessageStartsOnACleanLine) {
 }
 
 TEST_F(RunOnTerminalTest, AFailureLeavesTheLineCleared) {
-  testing::writeFile("target.txt", "a.dat\r\nmissing.dat\r\n");
+  support::writeFile("target.txt", "a.dat\r\nmissing.dat\r\n");
   EXPECT_THROW(runConversion(*console_, true), Exception);
   const std::string bytes = written();
   EXPECT_TRUE(bytes.starts_with("\r0/2 records | ")) << bytes;

@@ -10,7 +10,8 @@
 #include "fs/file.h"
 #include "patterns/regexp.h"
 #include "run/record_keys.h"
-#include "temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
@@ -21,13 +22,13 @@ std::string_view asView(std::span<const char> bytes) { return {bytes.data(), byt
 
 // ---- reading in blocks
 
-using RecordReadTest = testing::TempFolderTest;
+using RecordReadTest = support::TempFolderTest;
 
 TEST_F(RecordReadTest, ReadsEveryByteWhateverTheLength) {
   for (std::size_t length : {0u, 1u, 3u, 4u, 999u, 1000u, 1001u, 2000u, 2500u, 70001u}) {
     std::string bytes(length, '\0');
     for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
-    testing::writeFile("record.dat", bytes);
+    support::writeFile("record.dat", bytes);
     fs::File file("record.dat", fs::FileMode::ReadExisting);
     RecordBuffer buffer;
     EXPECT_EQ(asView(readRecordBytes(file, buffer)), bytes) << "length " << length;
@@ -41,7 +42,7 @@ TEST_F(RecordReadTest, RecordsAfterABiggerOneAreReadIntoItsStorage) {
   const char* firstStorage = nullptr;
   for (std::size_t length : {5000u, 1200u, 0u, 4u, 5000u}) {
     const std::string bytes(length, static_cast<char>('a' + length % 26));
-    testing::writeFile("record.dat", bytes);
+    support::writeFile("record.dat", bytes);
     fs::File file("record.dat", fs::FileMode::ReadExisting);
     EXPECT_EQ(asView(readRecordBytes(file, buffer)), bytes) << "length " << length;
     if (firstStorage == nullptr) firstStorage = buffer.storage.get();

@@ -12,7 +12,8 @@
 #include "fs/os.h"
 #include "fs_platform.h"
 #include "support/expect_throw.h"
-#include "temp_folder.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace rak::run {
 namespace {
@@ -116,10 +117,10 @@ TEST(TargetListWalk, GivesTheNonEmptyLinesAsViewsIntoTheText) {
   }
 }
 
-using LoadSettingsTest = testing::TempFolderTest;
+using LoadSettingsTest = support::TempFolderTest;
 
 TEST_F(LoadSettingsTest, ReadsTheSettingsFileOfTheCurrentFolder) {
-  testing::writeFile("setting.txt", "# folders\r\nrakbase=cache\r\noutbase=conv\\\r\n");
+  support::writeFile("setting.txt", "# folders\r\nrakbase=cache\r\noutbase=conv\\\r\n");
   const RunSettings settings = loadSettings();
   EXPECT_EQ(settings.recordBase, "cache");
   EXPECT_EQ(settings.outputBase, "conv");

@@ -7,19 +7,19 @@
 #include <string>
 #include <string_view>
 
-namespace rak::support {
+#include "support/platform.h"
 
-// A UTF-8 name as the platform's path type (Windows paths are UTF-16), and
-// back. On POSIX the bytes pass unchanged, valid UTF-8 or not.
-std::filesystem::path nativePath(std::string_view utf8);
-std::string utf8Name(const std::filesystem::path& path);
+namespace rak::support {
 
 // Writes `bytes` as the whole of the file, made or truncated; throws
 // std::runtime_error when the file cannot be written.
 void writeFile(const std::filesystem::path& file, std::string_view bytes);
 
-// All the bytes of a file; empty when there is none.
-std::string readFile(const std::filesystem::path& file);
+// All the bytes of a file. A file that is not there, or cannot be read,
+// fails the test at the caller's line and reads as empty, so that a test
+// expecting an empty file does not pass when the file is missing.
+std::string readFile(const std::filesystem::path& file, const char* sourceFile = __builtin_FILE(),
+                     int sourceLine = __builtin_LINE());
 
 // Makes the folder and every missing folder above it.
 void makeFolders(const std::filesystem::path& folder);

@@ -6,6 +6,7 @@
 
 #include "support/expect_throw.h"
 #include "support/files.h"
+#include "support/platform.h"
 #include "support/temp_folder.h"
 
 namespace rak::support {
@@ -54,7 +55,38 @@ TEST_F(FreshFolder, IsTheCurrentFolderAndStartsEmpty) {
   makeFolders("a/b");
   writeFile("a/b/c.txt", std::string("x\0\r\n", 4));
   EXPECT_EQ(readFile(folder() / "a" / "b" / "c.txt"), std::string("x\0\r\n", 4));
-  EXPECT_EQ(readFile("missing"), "");
+  writeFile("empty", "");
+  EXPECT_EQ(readFile("empty"), "");
+}
+
+// A test that expects an empty file must not pass when there is no file.
+TEST_F(FreshFolder, ReadingWhatIsNoFileFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE({ EXPECT_EQ(readFile("missing"), ""); }, "no file to read at");
+  makeFolders("a");
+  EXPECT_NONFATAL_FAILURE({ EXPECT_EQ(readFile("a"), ""); }, "no file to read at");
+}
+
+TEST(NativePath, TakesANameToThePlatformsPathAndBack) {
+  const std::string name = "d/na\xC3\xAFve \xE2\x82\xAC.txt";  // UTF-8 beyond ASCII
+  const std::filesystem::path path = nativePath(name);
+  EXPECT_EQ(path.filename(), std::filesystem::path(u8"na\u00EFve \u20AC.txt"));
+  EXPECT_EQ(genericName(path), name);
+  const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
+  EXPECT_EQ(nativeName(path.parent_path() / path.filename()), "d" + separator + nativeName(path.filename()));
+}
+
+TEST(ScratchFolder, IsRemovedWhenTheTestThrows) {
+  std::filesystem::path made;
+  try {
+    const ScratchFolder scratch("rak-test-");
+    made = scratch.path;
+    writeFile(made / "left.txt", "x");
+    makeFolders(made / "sub");
+    throw std::runtime_error("the test gave up");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_FALSE(made.empty());
+  EXPECT_FALSE(std::filesystem::exists(made));
 }
 
 }  // namespace

@@ -14,6 +14,13 @@ std::filesystem::path makeFreshFolder(std::string_view prefix) {
   return folder;
 }
 
+void removeFolder(const std::filesystem::path& folder) {
+  // A test may have taken the write permission away to make a service fail.
+  std::error_code ignored;
+  std::filesystem::permissions(folder, std::filesystem::perms::all, ignored);
+  std::filesystem::remove_all(folder, ignored);
+}
+
 void TempFolderTest::SetUp() {
   folder_ = makeFreshFolder(prefix_);
   previous_ = std::filesystem::current_path();
@@ -22,10 +29,7 @@ void TempFolderTest::SetUp() {
 
 void TempFolderTest::TearDown() {
   std::filesystem::current_path(previous_);
-  // A test may have taken the write permission away to make a service fail.
-  std::error_code ignored;
-  std::filesystem::permissions(folder_, std::filesystem::perms::all, ignored);
-  std::filesystem::remove_all(folder_, ignored);
+  removeFolder(folder_);
 }
 
 }  // namespace rak::support

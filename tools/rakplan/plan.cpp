@@ -10,7 +10,7 @@
 #include "common/failure_text.h"
 #include "fs/failures.h"
 #include "fs/file.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "fs/whole_file.h"
 #include "name_map.h"
 #include "run/driver.h"

@@ -9,7 +9,7 @@
 
 #include "common/failure.h"
 #include "fs/file.h"
-#include "fs/times.h"
+#include "fs/file_times.h"
 #include "run/record.h"
 #include "table.h"
 

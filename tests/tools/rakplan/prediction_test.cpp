@@ -251,7 +251,7 @@ void predictAndRun(unsigned seed) {
   std::map<std::string, std::filesystem::path> onDisk;
   if (std::filesystem::is_directory(space.at("out"))) {
     for (const auto& entry : std::filesystem::directory_iterator(space.at("out"))) {
-      const std::string name = e2e::pathBytes(entry.path().filename());
+      const std::string name = support::genericName(entry.path().filename());
       if (name != "errorlog.txt" && entry.is_regular_file()) onDisk[fileKey(asField(name))] = entry.path();
     }
   }

@@ -1,7 +1,6 @@
 #include "programs.h"
 
 #include <fstream>
-#include <iostream>
 #include <stdexcept>
 
 #include "table.h"
@@ -20,17 +19,8 @@ std::string& plannerPath() {
 void setPlanner(std::string program) { plannerPath() = std::move(program); }
 const std::string& planner() { return plannerPath(); }
 
-Workspace::Workspace() : root_(e2e::makeFreshFolder()), work_(root_ / "work") {
+Workspace::Workspace() : root_(e2e::caseFolder()), work_(root_.path / "work") {
   fs::create_directories(work_);
-}
-
-Workspace::~Workspace() {
-  if (testing::Test::HasFailure()) {
-    std::cerr << "case folder kept: " << root_ << "\n";
-  } else {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
 }
 
 fs::path Workspace::at(const std::string& path) const { return work_ / e2e::nativePath(path); }
@@ -54,8 +44,8 @@ Finished Workspace::run(const std::string& program, std::vector<std::string> arg
   e2e::ProcessRun process{.program = program,
                           .arguments = std::move(arguments),
                           .workFolder = work_,
-                          .stdoutFile = root_ / "stdout",
-                          .stderrFile = root_ / "stderr",
+                          .stdoutFile = root_.path / "stdout",
+                          .stderrFile = root_.path / "stderr",
                           .limits = {.secondsLimit = 300}};
   Finished finished;
   finished.status = e2e::runProcess(process);

@@ -24,13 +24,10 @@ struct Finished {
   std::string err;
 };
 
-// A fresh folder, removed at the end unless the test failed.
+// A fresh folder, removed at the end whether the test passed, failed or threw.
 class Workspace {
  public:
   Workspace();
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-  ~Workspace();
 
   const std::filesystem::path& work() const { return work_; }
   std::filesystem::path at(const std::string& path) const;  // "/" between folders
@@ -45,7 +42,7 @@ class Workspace {
   Finished convert() const { return run(e2e::programUnderTest()); }
 
  private:
-  std::filesystem::path root_;
+  support::ScratchFolder root_;
   std::filesystem::path work_;
 };
 

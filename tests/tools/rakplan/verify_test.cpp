@@ -116,7 +116,7 @@ TEST(Plan, Options) {
   writeCache(space);
   // -C: the folder to work in.
   Workspace elsewhere;
-  const Finished there = elsewhere.plan({"-C", e2e::pathBytes(space.work())});
+  const Finished there = elsewhere.plan({"-C", support::genericName(space.work())});
   EXPECT_EQ(0, there.status) << there.err;
   EXPECT_EQ(space.plan().out, there.out);
   const Finished wrong = space.plan({"--bogus"});

@@ -1,4 +1,5 @@
-// File times on Windows: SetFileTime and GetFileTime, in 100 ns ticks.
+// The tests' platform facts on Windows, Wine included; file times with
+// SetFileTime and GetFileTime, in 100 ns ticks.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/platform.h"
 
 namespace rak::support {
 
@@ -29,7 +31,7 @@ std::int64_t toNanos(const FILETIME& time) {
 }
 
 std::runtime_error failure(const char* what, const std::filesystem::path& entry) {
-  return std::runtime_error(std::string(what) + " " + utf8Name(entry) + ": system error " +
+  return std::runtime_error(std::string(what) + " " + nativeName(entry) + ": system error " +
                             std::to_string(::GetLastError()));
 }
 
@@ -52,6 +54,31 @@ class TimesHandle {
 };
 
 }  // namespace
+
+std::filesystem::path nativePath(std::string_view name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string nativeName(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+std::string genericName(const std::filesystem::path& path) {
+  const std::u8string name = path.generic_u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// Wine walks each name in full on every call, so a climb through N nested
+// names costs N squared; ten thousand levels still hold far more frames
+// than a recursing climb gets from a Windows main thread's stack.
+std::size_t deepNestingLevels() { return 10'000; }
+
+// Wine's ntdll exports its version; Windows' does not.
+bool runsUnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 void setFileTimes(const std::filesystem::path& entry, NanoTimes times) {
   const TimesHandle handle(entry, FILE_WRITE_ATTRIBUTES);

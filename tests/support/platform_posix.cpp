@@ -1,6 +1,8 @@
-// File times on POSIX: utimensat and lstat, to the nanosecond.
+// The tests' platform facts on POSIX; file times with utimensat and lstat,
+// to the nanosecond.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +10,7 @@
 #include <string>
 
 #include "support/files.h"
-#include "support/timespec_posix.h"
+#include "support/platform.h"
 
 namespace rak::support {
 
@@ -18,8 +20,8 @@ std::runtime_error failure(const char* what, const std::filesystem::path& entry)
   return std::runtime_error(std::string(what) + " " + entry.string() + ": " + std::strerror(errno));
 }
 
-}  // namespace
-
+// Rounded towards minus infinity: tv_nsec is never negative, so a time
+// before 1970 has seconds below it and nanoseconds above.
 timespec toTimespec(std::int64_t nanos) {
   constexpr std::int64_t kPerSecond = 1'000'000'000;
   std::int64_t seconds = nanos / kPerSecond;
@@ -37,6 +39,16 @@ timespec toTimespec(std::int64_t nanos) {
 std::int64_t toNanos(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
+
+}  // namespace
+
+std::filesystem::path nativePath(std::string_view name) { return std::filesystem::path(name); }
+std::string nativeName(const std::filesystem::path& path) { return path.string(); }
+std::string genericName(const std::filesystem::path& path) { return path.generic_string(); }
+
+std::size_t deepNestingLevels() { return 100'000; }
+
+bool runsUnderWine() { return false; }
 
 void setFileTimes(const std::filesystem::path& entry, NanoTimes times) {
   const timespec both[2] = {toTimespec(times.lastAccess), toTimespec(times.lastWrite)};
