@@ -2,8 +2,10 @@
 // is what rakconv then does. Each convert row's file is there with its
 // bytes and times (unless a later record replaces it), the log rakconv
 // writes is the one rakplan foretells line for line (which covers every
-// skipped row, and under Windows every name it refuses), a run that ends
-// early ends where and as foretold, and --verify passes afterwards.
+// skipped row and every converted file that cannot be created), the
+// console messages are the run's byte for byte, a run that ends early ends
+// where and as foretold (and the plan goes on past it), and --verify passes
+// afterwards. Then what stands on the output side, case by case.
 #include <gtest/gtest.h>
 
 #include <filesystem>
