@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness.h"
+#include "name_map.h"
 #include "table.h"
 #include "windows_names.h"
 
@@ -87,6 +88,31 @@ TEST(WindowsNames, OneFileOnWindows) {
   EXPECT_NE(windowsFileKey("out\\a.png"), windowsFileKey("out\\b.png"));
   EXPECT_NE(windowsFileKey("out\\a.png"), windowsFileKey("out\\.a.png"));
   EXPECT_NE(windowsFileKey("out\\a_b"), windowsFileKey("out\\a b"));
+}
+
+// The names' hash is SipHash-2-4: the reference vectors of its authors.
+TEST(NameMap, HashIsSipHash) {
+  const HashKey key{0x0706050403020100u, 0x0f0e0d0c0b0a0908u};
+  std::string message;
+  for (char byte = 0; byte < 15; ++byte) message += byte;
+  EXPECT_EQ(0x726fdb47dd0e0e31u, nameHash(key, ""));
+  EXPECT_EQ(0xa129ca6149be45e5u, nameHash(key, message));
+}
+
+// Values are found again by their hash across the table's growth, also
+// hashes that share their low bits and so their first slot.
+TEST(NameMap, FindsEveryValueAgain) {
+  NameMap<std::size_t> map;
+  bool added = false;
+  for (std::size_t i = 1; i <= 5000; ++i) {
+    findOrAdd(map, i << 20, added) = i;
+    EXPECT_TRUE(added);
+  }
+  for (std::size_t i = 1; i <= 5000; ++i) {
+    EXPECT_EQ(i, findOrAdd(map, i << 20, added));
+    EXPECT_FALSE(added);
+  }
+  EXPECT_EQ(5000u, map.used);
 }
 
 TEST(PlanTable, EscapedFields) {
