@@ -60,8 +60,9 @@ void grow(NameMap<Value>& map) {
 // tells which. The reference holds until the next call.
 template <typename Value>
 Value& findOrAdd(NameMap<Value>& map, std::uint64_t hash, bool& added) {
-  // Three quarters full at most, so that a probe ends soon.
-  if (4 * (map.used + 1) > 3 * map.slots.size()) name_map_detail::grow(map);
+  // Four fifths full at most: a probe still ends within a few slots, and a
+  // hundred thousand names fit in 2^17 slots.
+  if (5 * (map.used + 1) > 4 * map.slots.size()) name_map_detail::grow(map);
   auto& slot = name_map_detail::slotOf<Value>(map.slots, hash);
   added = slot.hash == 0;
   if (added) {
