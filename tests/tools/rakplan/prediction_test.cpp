@@ -375,6 +375,13 @@ std::vector<OutputCase> outputCases() {
        {"create-error", "create-error", "status"}, ""},
       {"the output folder made under a second name", "rakbase=cache\r\noutbase=out/\r\n", {},
        {"convert", "convert", "status"}, "out/errorlog.txt"},
+      // One of the two trailing backslashes goes: "out\" is made as "out".
+      {"the output folder with a trailing backslash", "rakbase=cache\r\noutbase=out\\\\\r\n", {},
+       {"convert", "convert", "status"}, "out/errorlog.txt"},
+      {"the output folder below folders the run makes", "rakbase=cache\r\noutbase=new\\deeper\r\n",
+       {}, {"convert", "convert", "status"}, "new/deeper/errorlog.txt"},
+      {"the output folder below a file", "rakbase=cache\r\noutbase=file\\out\r\n",
+       [](Workspace& s) { s.write("file", "x"); }, {"create-error", "create-error", "status"}, ""},
       {"a folder at an output name", kOut, [](Workspace& s) { s.makeFolder("out/" + e2e::kName); },
        {"create-error", "convert", "status"}, "out/errorlog.txt"},
       {"a link at an output name", kOut,
