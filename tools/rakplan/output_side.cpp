@@ -70,13 +70,19 @@ bool folderCreates(std::string_view folder, const std::vector<std::string>& made
   return fs::pathKind(folder) == fs::PathKind::Missing && (part.empty() || nameFitsThere(part, planned));
 }
 
+// A folder, or a link that stat() follows to one (the run's existence test
+// found something there).
+bool holdsFolders(std::string_view present) {
+  const fs::PathKind kind = fs::pathKind(present);
+  return kind == fs::PathKind::Folder || kind == fs::PathKind::Link;
+}
+
 }  // namespace
 
 OutputFolder foretellOutputFolder(std::string_view outputBase) {
   OutputFolder folder;
   if (fs::pathExists(outputBase)) {
-    const fs::PathKind kind = fs::pathKind(outputBase);
-    folder.usable = kind == fs::PathKind::Folder || kind == fs::PathKind::Link;
+    folder.usable = holdsFolders(outputBase);
     folder.notAFolder = !folder.usable;
     return folder;
   }
@@ -95,6 +101,12 @@ OutputFolder foretellOutputFolder(std::string_view outputBase) {
       return folder;
     }
     missing.push_back(parent);
+  }
+  // Nothing can be made below a file (Wine tells a name below one only as
+  // missing).
+  if (!holdsFolders(folder.nearestPresent)) {
+    folder.mkdirFails = true;
+    return folder;
   }
   std::vector<std::string> made;
   for (auto inner = missing.rbegin(); inner != missing.rend(); ++inner) {
