@@ -1,10 +1,15 @@
 // Interrupts from outside the run: on POSIX the signals SIGINT (Ctrl+C at
-// the terminal), SIGTERM and SIGHUP; on Windows the console's Ctrl+C,
-// Ctrl+Break and close events. A handler only records the request
+// the terminal), SIGTERM, SIGHUP, SIGQUIT (Ctrl+\) and SIGXCPU (the
+// processor-time limit); on Windows the console's Ctrl+C, Ctrl+Break and
+// close events. A handler only records the request
 // (common/interrupt.h); the run stops at its next safe point, removes the
 // file it was writing and leaves by RunInterrupted, and the top level then
 // ends the process as the interrupt would have: by the same signal on POSIX
-// (a shell sees 130, 143 or 129), with STATUS_CONTROL_C_EXIT on Windows.
+// (a shell sees 130, 143, 129, 131 or 152; SIGQUIT and SIGXCPU dump core
+// where that is configured, after the removal), with STATUS_CONTROL_C_EXIT
+// on Windows. Once an interrupt has come, no console write may keep the
+// process from ending: a write blocked on a reader that takes nothing is cut
+// short, and what it could not write is lost.
 // The log collected so far is not written; converted files already complete
 // stay. One implementation per platform is compiled in (interrupts_posix.cpp,
 // interrupts_win32.cpp).

@@ -41,12 +41,27 @@ int runReportingFailures(const std::function<void()>& run) {
   }
 }
 
-void reportFault(std::string_view text) noexcept {
-  console::releaseTerminal();  // the report stands on a line of its own
-  writeFailureReport(console::standardOutputDevice(), text);
+int answerRequest(Request request) {
+  try {
+    console::ConsoleStream& console = console::standardConsole();
+    console::consoleWrite(console, requestText(request));
+    console::consoleFlush(console);
+    return 0;
+  } catch (const Exception&) {
+    return 1;
+  }
+}
+
+void flushConsoleAtEnd() noexcept {
   if (console::ConsoleStream* stream = console::openedStandardConsole()) {
     console::consoleFlushQuietly(*stream);
   }
+}
+
+void reportFault(std::string_view text) noexcept {
+  console::releaseTerminal();  // the report stands on a line of its own
+  writeFailureReport(console::standardOutputDevice(), text);
+  flushConsoleAtEnd();
 }
 
 }  // namespace rak::app

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/fault_handler.h"
 #include "common/failure_text.h"  // the report's text
 #include "console/handles.h"
@@ -26,6 +27,15 @@ void writeFailureReport(console::DeviceHandle device, std::string_view text) noe
 // the console's own mode) before the report and before returning. A
 // RunInterrupted that leaves it ends the process (endAsInterrupted).
 int runReportingFailures(const std::function<void()>& run);
+
+// Prints what `request` asks for on standard output, through the console
+// stream; 0 when it was written, 1 when standard output refused it. No file
+// is touched.
+int answerRequest(Request request);
+
+// Writes out what the standard console holds, ignoring a failure; the exit
+// handler then finds it empty.
+void flushConsoleAtEnd() noexcept;
 
 // What the fault handler does once it knows the fault's text: the terminal
 // given back as it was found, the report on standard output, then what the

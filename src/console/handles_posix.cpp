@@ -27,20 +27,35 @@ bool isCharacterDevice(DeviceHandle device) noexcept {
 // A write blocked on a reader that takes nothing (a stalled pipe, a terminal
 // held with Ctrl+S) returns early when an interrupt arrives, the handlers
 // being installed without restarting: then the rest is given up, so that the
-// interrupt ends the run rather than waiting on the reader.
+// interrupt ends the run rather than waiting on the reader. While a console
+// write is under way after an interrupt, its signal comes again every few
+// milliseconds (app/interrupts_posix.cpp), so that a write begun after the
+// interrupt, or in the instant before it, is cut short too (guardConsoleWrite
+// starts that).
 bool writeAllToDevice(DeviceHandle device, const char* bytes, std::size_t length) noexcept {
+  markConsoleWriting(true);
+  guardConsoleWrite();
+  bool complete = true;
   while (length > 0) {
     const ssize_t written = ::write(static_cast<int>(device), bytes, length);
     if (written < 0) {
       if (errno == EINTR && !interruptRequested()) continue;
-      return false;
+      complete = false;
+      break;
     }
-    if (written == 0) return false;
+    if (written == 0) {
+      complete = false;
+      break;
+    }
     bytes += written;
     length -= static_cast<std::size_t>(written);
-    if (length > 0 && interruptRequested()) return false;  // cut short by the interrupt
+    if (length > 0 && interruptRequested()) {  // cut short by the interrupt
+      complete = false;
+      break;
+    }
   }
-  return true;
+  markConsoleWriting(false);
+  return complete;
 }
 
 // A terminal takes CR and ESC [ K as it is; no mode is changed.

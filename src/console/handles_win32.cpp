@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/interrupt.h"
 #include "common/utf8.h"
 #include "console/handles.h"
 
@@ -19,17 +20,30 @@ HANDLE standardErrorHandle() noexcept { return ::GetStdHandle(STD_ERROR_HANDLE);
 constexpr std::size_t kLargestWrite = 0x7fff'f000;
 
 // Writes all `count` units through `writeSome(units, request, &written)`,
-// a call that moves some of them; false when it fails or moves none.
+// a call that moves some of them; false when it fails or moves none. Once
+// an interrupt has come, a call that moved only part is the last: the rest
+// is given up. A call blocked on a reader that takes nothing is cancelled
+// from the control handler's thread (app/interrupts_win32.cpp), and fails.
 template <typename Unit, typename WriteSome>
 bool writeAll(const Unit* units, std::size_t count, WriteSome writeSome) noexcept {
+  markConsoleWriting(true);
+  bool complete = true;
   while (count > 0) {
     const DWORD request = static_cast<DWORD>(std::min(count, kLargestWrite));
     DWORD written = 0;
-    if (!writeSome(units, request, &written) || written == 0) return false;
+    if (!writeSome(units, request, &written) || written == 0) {
+      complete = false;
+      break;
+    }
     units += written;
     count -= written;
+    if (count > 0 && interruptRequested()) {
+      complete = false;
+      break;
+    }
   }
-  return true;
+  markConsoleWriting(false);
+  return complete;
 }
 
 // Wide characters per WriteConsoleW call; the text is converted piece by

@@ -49,11 +49,12 @@ std::string convertedFilePath(const RunSettings& settings, std::string_view outp
   return fs::joinPath(settings.outputBase, outputName);
 }
 
-void writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log) {
-  if (verdict.outcome != RecordOutcome::Converted) return;
-  verdict.outcome = writeConvertedFile(convertedFilePath(settings, verdict.outputName),
-                                       {verdict.body.data(), verdict.body.size()}, verdict.times,
-                                       log);
+std::string writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log) {
+  if (verdict.outcome != RecordOutcome::Converted) return {};
+  std::string outputPath = convertedFilePath(settings, verdict.outputName);
+  verdict.outcome = writeConvertedFile(outputPath, {verdict.body.data(), verdict.body.size()},
+                                       verdict.times, log);
+  return verdict.outcome == RecordOutcome::Converted ? outputPath : std::string();
 }
 
 RecordVerdict convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
@@ -102,13 +103,17 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
                  showRecordStarting(progress, record.path);
                },
                .examined = [&](const TargetRecord&, RecordVerdict& verdict) {
-                 writeVerdict(verdict, settings, log);
+                 const std::string convertedPath = writeVerdict(verdict, settings, log);
                  countRecord(progress, verdict);
+                 if (!convertedPath.empty()) noteConvertedFile(progress, convertedPath);
                },
                .failed = {}});  // a failure ends the run
   stopIfInterrupted();
   const bool logWritten = writeErrorLog(log, settings, console);
-  showSummary(progress, settings.outputBase, logWritten ? errorLogPath(settings) : "");
+  const LogResult logResult = logWritten         ? LogResult::Written
+                              : log.text.empty() ? LogResult::NothingLogged
+                                                 : LogResult::NotWritten;
+  showSummary(progress, settings.outputBase, errorLogPath(settings), logResult);
 }
 
 }  // namespace

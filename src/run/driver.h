@@ -33,8 +33,9 @@ void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& con
 std::string convertedFilePath(const RunSettings& settings, std::string_view outputName);
 
 // Writes the converted file of a record the checks let through, or logs why
-// it could not be made; the verdict's outcome then tells how it ended.
-void writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log);
+// it could not be made; the verdict's outcome then tells how it ended. The
+// converted file's path when it was written, else empty.
+std::string writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log);
 
 // Converts the record at `path` into the output folder, or logs why not;
 // tells how it ended, for the counts shown on a terminal. The record is read

@@ -107,7 +107,7 @@ const std::vector<RunCase> kOutputCases = {
         .given = twoRecordCache("a.dat\r\nb.dat\r\n", kUndated),
         .made = {converted("out/" + kName, kBodyA, "cache/a.dat"),
                  converted("out/" + kNameB, kBodyB, "cache/b.dat"), logFile("out/errorlog.txt", kUndatedLog)},
-        .arguments = {"--help", "-o", "elsewhere", "target.txt", "two words", ""},
+        .arguments = {"--help=x", "-help", "-o", "elsewhere", "target.txt", "two words", ""},
     },
     // A symbolic link at an output name is not followed, wherever it points
     // (here a device on which every write would fail): the name cannot be

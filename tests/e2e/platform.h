@@ -90,6 +90,8 @@ bool canRunUnprivilegedWithMask();
 bool allowsAnyNameBytes();
 // Whether names such as "nul.txt" or "com1" are devices here (Windows).
 bool takesDeviceNames();
+// Whether programs here are asked for help with "/?" (Windows).
+bool asksHelpWithSlashQuestion();
 // A device on which every write fails for lack of space, if there is one.
 std::optional<std::string> fullDevicePath();
 
@@ -163,6 +165,22 @@ inline void PrintTo(const Interrupt& interrupt, std::ostream* out) { *out << int
 // the exit status as runProcess gives it. nullopt when the process ended
 // before that, or when the interrupt cannot be sent here.
 std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt);
+
+// ---- a console that takes nothing
+
+enum class Stall {
+  StandardOutputPipe,  // standard output on a pipe that is full and that nobody reads
+  HeldTerminal,        // standard error on a terminal held with Ctrl+S (XOFF)
+};
+
+// Starts the program with its console stalled as `stall` says (the rest as
+// `run` says) and sends `interrupt` once `watched` holds a byte or, when
+// `watched` is empty, once the program waits on a write; the exit status as
+// runProcess gives it. nullopt when the platform cannot set up the stall or
+// send the interrupt, or when the program ended before.
+std::optional<int> runInterruptedWhileStalled(const ProcessRun& run, Stall stall,
                                               const std::filesystem::path& watched,
                                               const Interrupt& interrupt);
 

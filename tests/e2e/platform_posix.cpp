@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -93,11 +95,15 @@ std::optional<DroppedUser> prepareUnprivilegedRun(const ProcessRun& run) {
   // SIGXFSZ and catch the interrupts.
   sigset_t unblocked{};
   sigemptyset(&unblocked);
-  for (int signalNumber : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU}) {
     signal(signalNumber, SIG_DFL);
     sigaddset(&unblocked, signalNumber);
   }
   sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+  // SIGQUIT and SIGXCPU dump core by default: not here, of a run holding a
+  // record of hundreds of megabytes.
+  const rlimit noCore{};
+  if (setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(126);
   if (run.limits.fileSizeLimit) {
     rlimit limit{};
     limit.rlim_cur = *run.limits.fileSizeLimit;
@@ -231,6 +237,7 @@ bool canMakeSymbolicLinks() { return true; }
 bool canLimitFileSize() { return true; }
 bool allowsAnyNameBytes() { return true; }
 bool takesDeviceNames() { return false; }
+bool asksHelpWithSlashQuestion() { return false; }
 bool canRunUnprivilegedWithMask() { return true; }
 
 bool canMakeFifos() { return true; }
@@ -328,24 +335,90 @@ std::optional<MeasuredRun> runProcessMeasured(const ProcessRun& run) {
 }
 
 std::vector<Interrupt> platformInterrupts() {
-  return {{"SIGINT", SIGINT, 128 + SIGINT}, {"SIGTERM", SIGTERM, 128 + SIGTERM},
-          {"SIGHUP", SIGHUP, 128 + SIGHUP}};
+  return {{"SIGINT", SIGINT, 128 + SIGINT},    {"SIGTERM", SIGTERM, 128 + SIGTERM},
+          {"SIGHUP", SIGHUP, 128 + SIGHUP},    {"SIGQUIT", SIGQUIT, 128 + SIGQUIT},
+          {"SIGXCPU", SIGXCPU, 128 + SIGXCPU}};
 }
 
-std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
-                                              const std::filesystem::path& watched,
-                                              const Interrupt& interrupt) {
-  const pid_t child = startProcess(run, {});
+namespace {
+
+bool holdsAByte(const std::filesystem::path& file) {
+  struct stat info {};
+  return stat(file.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+// Whether the process sleeps, as it does only when a write waits on its
+// reader: a run of a few small records never sleeps otherwise.
+bool sleeping(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::size_t end = stat.rfind(')');
+  return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'S';
+}
+
+// Sends `interrupt` to `child` once `watched` holds a byte (or, when it is
+// empty, once the child sleeps), and waits for its end.
+std::optional<int> interruptWhenReady(pid_t child, const std::filesystem::path& watched,
+                                      const Interrupt& interrupt) {
   if (child < 0) return std::nullopt;
-  for (;;) {
-    struct stat info {};
-    if (stat(watched.c_str(), &info) == 0 && info.st_size > 0) break;
+  while (watched.empty() ? !sleeping(child) : !holdsAByte(watched)) {
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) return std::nullopt;
     usleep(100);
   }
   kill(child, interrupt.code);
   return waitForProcess(child);
+}
+
+// A pipe already full: a write to `ends[1]` waits until `ends[0]` is read.
+bool openFullPipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  const int flags = fcntl(ends[1], F_GETFL);
+  fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(ends[1], block.data(), block.size()) > 0) {
+  }
+  while (write(ends[1], "x", 1) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, flags);
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt) {
+  return interruptWhenReady(startProcess(run, {}), watched, interrupt);
+}
+
+std::optional<int> runInterruptedWhileStalled(const ProcessRun& run, Stall stall,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt) {
+  if (stall == Stall::StandardOutputPipe) {
+    int ends[2];
+    if (!openFullPipe(ends)) return std::nullopt;
+    const pid_t child = startProcess(run, {.out = ends[1]});
+    close(ends[1]);
+    const std::optional<int> status = interruptWhenReady(child, watched, interrupt);
+    close(ends[0]);  // nothing was read
+    return status;
+  }
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const char* slaveName =
+      master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  const int slave = slaveName ? open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (slave < 0 || tcflow(slave, TCOOFF) != 0) {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+    return std::nullopt;
+  }
+  const pid_t child = startProcess(run, {.err = slave, .errIsControllingTerminal = true});
+  const std::optional<int> status = interruptWhenReady(child, watched, interrupt);
+  tcflow(slave, TCOON);
+  close(slave);
+  close(master);
+  return status;
 }
 
 }  // namespace rak::e2e

@@ -108,23 +108,26 @@ HANDLE openStandardOutput(const ProcessRun& run) {
 // Starts the program with its standard error on `errorOverride` when given,
 // else on the run's file; the process handle, or nullptr.
 HANDLE startProcess(const ProcessRun& run, HANDLE errorOverride = nullptr, DWORD creationFlags = 0,
-                    DWORD* processId = nullptr) {
+                    DWORD* processId = nullptr, HANDLE outputOverride = nullptr) {
   std::wstring line;
   appendArgument(line, wide(run.program));
   for (const auto& argument : run.arguments) appendArgument(line, wide(argument));
 
   Inherited in(openInherited(L"NUL", GENERIC_READ, OPEN_EXISTING));
-  Inherited out(openStandardOutput(run));
+  Inherited out(outputOverride != nullptr ? INVALID_HANDLE_VALUE : openStandardOutput(run));
   Inherited err(errorOverride != nullptr
                     ? INVALID_HANDLE_VALUE
                     : openInherited(run.stderrFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS));
-  if (!in.ok() || !out.ok() || (errorOverride == nullptr && !err.ok())) return nullptr;
+  if (!in.ok() || (outputOverride == nullptr && !out.ok()) ||
+      (errorOverride == nullptr && !err.ok())) {
+    return nullptr;
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in.handle;
-  startup.hStdOutput = out.handle;
+  startup.hStdOutput = outputOverride != nullptr ? outputOverride : out.handle;
   startup.hStdError = errorOverride != nullptr ? errorOverride : err.handle;
   PROCESS_INFORMATION process{};
   const std::wstring program = wide(run.program);
@@ -171,6 +174,7 @@ bool canMakeSymbolicLinks() { return false; }
 bool canLimitFileSize() { return false; }
 bool allowsAnyNameBytes() { return false; }
 bool takesDeviceNames() { return true; }
+bool asksHelpWithSlashQuestion() { return true; }
 bool canRunUnprivilegedWithMask() { return false; }
 std::optional<std::string> fullDevicePath() { return std::nullopt; }
 
@@ -229,26 +233,33 @@ namespace {
 
 BOOL WINAPI letCtrlCPass(DWORD event) { return event == CTRL_C_EVENT ? TRUE : FALSE; }
 
-}  // namespace
 
-std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
-                                              const std::filesystem::path& watched,
-                                              const Interrupt& interrupt) {
+bool holdsAByte(const std::filesystem::path& file) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return ::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) &&
+         (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+}
+
+// How long a run of a few small records takes at most under Wine before it
+// waits on its console; there is no telling from here that it waits.
+constexpr DWORD kTimeToReachTheWait = 3000;
+
+// Starts the program (standard output on `output` when given) and sends
+// `interrupt` once `watched` holds a byte, or when it is empty once the run
+// has had time to reach its wait; the exit status, or nullopt.
+std::optional<int> interruptWhenReady(const ProcessRun& run, const std::filesystem::path& watched,
+                                      const Interrupt& interrupt, HANDLE output = nullptr) {
   const bool toAll = interrupt.code == CTRL_C_EVENT;
   DWORD processId = 0;
-  HANDLE process = startProcess(run, nullptr, toAll ? 0 : CREATE_NEW_PROCESS_GROUP, &processId);
+  HANDLE process =
+      startProcess(run, nullptr, toAll ? 0 : CREATE_NEW_PROCESS_GROUP, &processId, output);
   if (process == nullptr) return std::nullopt;
-  for (;;) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (::GetFileAttributesExW(watched.c_str(), GetFileExInfoStandard, &data) &&
-        (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0)) {
-      break;
-    }
-    if (::WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+  for (DWORD waited = 0; watched.empty() ? waited < kTimeToReachTheWait : !holdsAByte(watched);
+       waited += 10) {
+    if (::WaitForSingleObject(process, watched.empty() ? 10 : 0) == WAIT_OBJECT_0) {
       ::CloseHandle(process);
       return std::nullopt;
     }
-    ::Sleep(0);
   }
   if (toAll) ::SetConsoleCtrlHandler(letCtrlCPass, TRUE);
   const bool sent = ::GenerateConsoleCtrlEvent(static_cast<DWORD>(interrupt.code), toAll ? 0 : processId);
@@ -259,6 +270,42 @@ std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
   const int status = waitForProcess(process, run.limits.secondsLimit);
   if (toAll) ::SetConsoleCtrlHandler(letCtrlCPass, FALSE);
   if (!sent) return std::nullopt;
+  return status;
+}
+
+}  // namespace
+
+std::optional<int> runInterruptedWhileWriting(const ProcessRun& run,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt) {
+  return interruptWhenReady(run, watched, interrupt);
+}
+
+// A pipe filled while its writing end does not wait, then handed over
+// waiting: the program's first write to it waits for a reader that never
+// reads. Windows pseudo-consoles cannot be held from here.
+std::optional<int> runInterruptedWhileStalled(const ProcessRun& run, Stall stall,
+                                              const std::filesystem::path& watched,
+                                              const Interrupt& interrupt) {
+  if (stall != Stall::StandardOutputPipe) return std::nullopt;
+  SECURITY_ATTRIBUTES attributes = inheritable();
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &writeEnd, &attributes, 4096)) return std::nullopt;
+  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  bool filled = ::SetNamedPipeHandleState(writeEnd, &mode, nullptr, nullptr) != 0;
+  const std::string block(512, 'x');
+  for (DWORD written = 1; filled && written > 0;) {
+    written = 0;
+    if (!::WriteFile(writeEnd, block.data(), static_cast<DWORD>(block.size()), &written, nullptr)) break;
+  }
+  mode = PIPE_READMODE_BYTE | PIPE_WAIT;
+  filled = filled && ::SetNamedPipeHandleState(writeEnd, &mode, nullptr, nullptr) != 0;
+  std::optional<int> status;
+  if (filled) status = interruptWhenReady(run, watched, interrupt, writeEnd);
+  ::CloseHandle(writeEnd);
+  ::CloseHandle(readEnd);
   return status;
 }
 

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "harness.h"
 #include "platform.h"
+#include "tree.h"
 
 namespace rak::e2e {
 namespace {
@@ -70,16 +70,6 @@ void writeGiven(const fs::path& work, const std::vector<Entry>& given) {
     support::makeFolders(where.parent_path());
     support::writeFile(where, entry.bytes);
   }
-}
-
-// Every file and folder under `root` by relative path: a file's bytes, or "/".
-std::map<std::string, std::string> treeOf(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    tree[genericName(entry.path().lexically_relative(root))] =
-        entry.is_directory() ? "/" : readBytes(entry.path());
-  }
-  return tree;
 }
 
 struct SideBySide {
@@ -184,6 +174,9 @@ TEST(StandardErrorOnAPipe, GetsNotOneByte) {
   EXPECT_EQ(runs->other.received, "");
 }
 
+// The first and the last two records share one output name: the summary
+// says that two files were replaced. Paths are written as the platform
+// writes them.
 TEST(StandardErrorOnATerminal, ShowsTheProgressAndTheSummary) {
   if (!allowsAnyNameBytes()) GTEST_SKIP() << "names with control bytes are refused here";
   const auto runs =
@@ -192,21 +185,26 @@ TEST(StandardErrorOnATerminal, ShowsTheProgressAndTheSummary) {
   const std::string& bytes = runs->other.received;
   expectOnlyLineEditing(bytes);
   const std::vector<std::string> lines = drawings(bytes);
-  ASSERT_GE(lines.size(), 2u) << bytes;
-  // The first record is shown at once, its control bytes escaped.
-  EXPECT_TRUE(lines.front().starts_with("\r0/6 records | 0 B read | 0 converted, 0 skipped | "))
+  ASSERT_GE(lines.size(), 3u) << bytes;
+  // The first record is shown at once, its control bytes escaped, with the
+  // share done.
+  EXPECT_TRUE(lines.front().starts_with(
+      "\r0/6 records | 0% | 0 converted, 0 skipped | 0 B read | "))
       << bytes;
   EXPECT_TRUE(lines.front().ends_with(" | cache\\\\x1b]0;owned\\x07\xc3\xa9-first.dat" + kErase))
       << bytes;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
     EXPECT_TRUE(lines[i].ends_with(kErase)) << lines[i];
     EXPECT_LE(columnsOf(lines[i]) - 1 - kErase.size(), 99u) << lines[i];
   }
-  EXPECT_TRUE(lines.back().starts_with(
+  const std::string& summary = lines[lines.size() - 2];
+  EXPECT_TRUE(summary.starts_with(
       "\rrakconv: 3 converted, 3 skipped (1 status, 1 HTML, 1 too short), 2 warnings; "
-      "output out, log out\\errorlog.txt; "))
+      "output out, log out/errorlog.txt; "))
       << bytes;
-  EXPECT_TRUE(lines.back().ends_with("/s" + kErase + "\n")) << bytes;
+  EXPECT_TRUE(summary.ends_with("/s" + kErase + "\n")) << bytes;
+  EXPECT_EQ(lines.back(), "\rrakconv: 2 converted files were replaced by a later record of the "
+                          "same name" + kErase + "\n");
 }
 
 TEST(StandardErrorOnATerminal, CutsTheNameToTheWidth) {
@@ -217,10 +215,70 @@ TEST(StandardErrorOnATerminal, CutsTheNameToTheWidth) {
   if (!runs) GTEST_SKIP() << "no pseudo-terminals here";
   const std::vector<std::string> lines = drawings(runs->other.received);
   ASSERT_EQ(lines.size(), 2u) << runs->other.received;
-  // The counts and the separator take 58 columns; 21 are left for "..." and the name's end.
+  // The fields and the separator take 63 columns; 16 are left for "..." and the name's end.
   EXPECT_EQ(columnsOf(lines.front()) - 1 - kErase.size(), 79u) << lines.front();
-  EXPECT_TRUE(lines.front().ends_with(" | ...xxxxxxxxxxx\xc3\xa9\xc3\xa9\xc3\xa9.dat" + kErase))
+  EXPECT_TRUE(lines.front().ends_with(" | ...xxxxxx\xc3\xa9\xc3\xa9\xc3\xa9.dat" + kErase))
       << lines.front();
+}
+
+// On a narrow terminal whole fields are left out, never a word cut: what
+// stays is the wide line's own fields (the name may be cut at its front),
+// the share done among them.
+TEST(StandardErrorOnATerminal, ANarrowTerminalKeepsWholeFields) {
+  const std::vector<Entry> given = mixedCache("first.dat");
+  const auto wide = runBesideRedirected(given, Sink::Terminal, 200);
+  if (!wide) GTEST_SKIP() << "no pseudo-terminals here";
+  const std::string wideLine = drawings(wide->other.received).front();
+  const std::string wideFields = wideLine.substr(1, wideLine.size() - 1 - kErase.size());
+  for (const unsigned short columns : {50, 30, 20, 8}) {
+    const auto narrow = runBesideRedirected(given, Sink::Terminal, columns);
+    ASSERT_TRUE(narrow);
+    const std::string line = drawings(narrow->other.received).front();
+    ASSERT_TRUE(line.ends_with(kErase)) << line;
+    const std::string fields = line.substr(1, line.size() - 1 - kErase.size());
+    EXPECT_LE(fields.size(), columns - 1u) << line;
+    std::size_t at = 0;
+    for (std::size_t end = 0; end != std::string::npos; at = end + 3) {
+      end = fields.find(" | ", at);
+      const std::string field = fields.substr(at, end == std::string::npos ? end : end - at);
+      // Only the name, last, is cut, at its front.
+      if (end == std::string::npos && field.starts_with("...")) {
+        EXPECT_TRUE(wideFields.ends_with(field.substr(3))) << field << " in " << line;
+        continue;
+      }
+      EXPECT_NE(wideFields.find(field), std::string::npos) << field << " in " << line;
+      const std::size_t found = wideFields.find(field);
+      if (found == std::string::npos) continue;
+      const bool startsAField = found == 0 || wideFields.substr(found - 3, 3) == " | ";
+      const std::size_t after = found + field.size();
+      const bool endsAField = after == wideFields.size() || wideFields.substr(after, 3) == " | ";
+      EXPECT_TRUE(startsAField && endsAField) << "a cut field: " << field << " in " << line;
+    }
+    EXPECT_NE(fields.find("0%"), std::string::npos) << line;
+  }
+}
+
+// Nothing logged beside an older log: the summary says it was left as it
+// was, with its date; with something logged, the log is this run's.
+TEST(StandardErrorOnATerminal, NamesAnOlderLogLeftAsItWas) {
+  const std::vector<Entry> clean = {settings(kSettings), targets("a.dat\r\n"),
+                                    file("cache/a.dat", fullRecord()),
+                                    file("out/errorlog.txt", openError("old.dat"))};
+  const auto runs = runBesideRedirected(clean, Sink::Terminal);
+  if (!runs) GTEST_SKIP() << "no pseudo-terminals here";
+  const std::vector<std::string> lines = drawings(runs->other.received);
+  ASSERT_EQ(lines.size(), 3u) << runs->other.received;
+  EXPECT_TRUE(lines[1].starts_with("\rrakconv: 1 converted, 0 skipped, 0 warnings; output out; "))
+      << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("\rrakconv: nothing was logged; the older out/errorlog.txt of 20"))
+      << lines[2];
+  EXPECT_TRUE(lines[2].ends_with(" UTC was left as it was" + kErase + "\n")) << lines[2];
+
+  std::vector<Entry> warned = clean;
+  warned[2] = file("cache/a.dat", kWarnedRecord);
+  const auto logged = runBesideRedirected(warned, Sink::Terminal);
+  ASSERT_TRUE(logged);
+  EXPECT_EQ(logged->other.received.find("older"), std::string::npos) << logged->other.received;
 }
 
 // On one terminal with standard output, a console message starts on a clean
@@ -237,6 +295,9 @@ TEST(StandardErrorOnATerminal, ClearsTheLineBeforeAConsoleMessage) {
   EXPECT_EQ(bytes.substr(0, message).find('\n'), std::string::npos) << bytes;
   EXPECT_TRUE(bytes.substr(message + kClear.size() + runs->redirectedOutput.size())
                   .starts_with("\rrakconv: 1 converted, 0 skipped, 2 warnings; output out; "))
+      << bytes;
+  EXPECT_EQ(bytes.find("replaced"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("older"), std::string::npos)
       << bytes;
 }
 

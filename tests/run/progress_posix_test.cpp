@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "common/failure.h"
@@ -58,7 +60,7 @@ TEST_F(StandardErrorTest, TheLineIsDrawnInPlaceAndClearedOnce) {
   progress.recordsListed = 2;
   showRecordStarting(progress, "a\x1b.dat");
   const std::string line = written();
-  EXPECT_TRUE(line.starts_with("\r0/2 records | 0 B read | 0 converted, 0 skipped | ")) << line;
+  EXPECT_TRUE(line.starts_with("\r0/2 records | 0% | 0 converted, 0 skipped | 0 B read | ")) << line;
   EXPECT_TRUE(line.ends_with(" | a\\x1b.dat\x1b[K")) << line;
   // The next record follows within the interval: no redraw.
   countRecord(progress, ended(RecordOutcome::Converted));
@@ -73,7 +75,7 @@ TEST_F(StandardErrorTest, TheSummaryEndsTheLine) {
   Progress progress = startProgress(true);
   showRecordStarting(progress, "a.dat");
   written();
-  showSummary(progress, "out", "");
+  showSummary(progress, "out", "out\\errorlog.txt", LogResult::NotWritten);
   const std::string summary = written();
   EXPECT_TRUE(summary.starts_with("\rrakconv: 0 converted, 0 skipped, 0 warnings; output out; "))
       << summary;
@@ -86,8 +88,37 @@ TEST_F(StandardErrorTest, OffATerminalNothingIsWritten) {
   Progress progress = startProgress(false);
   showRecordStarting(progress, "a.dat");
   console::clearProgressLine();
-  showSummary(progress, "out", "out\\errorlog.txt");
+  showSummary(progress, "out", "out\\errorlog.txt", LogResult::Written);
   EXPECT_EQ(written(), "");
+}
+
+// Paths as Linux writes them, and an older log named with its date only when
+// nothing was logged.
+TEST_F(StandardErrorTest, TheSummaryWritesPathsAsThePlatformDoesAndNamesAnOlderLog) {
+  EXPECT_EQ(platformPath(".\\out\\errorlog.txt"), "./out/errorlog.txt");
+  EXPECT_EQ(sameFileKey("out\\A.png"), "out\\A.png");  // names differ in case: two files
+  std::filesystem::create_directories("out");
+  support::writeFile("out/errorlog.txt", "EROOR: [a] RAK File Open Error\r\n");
+  std::filesystem::last_write_time(
+      "out/errorlog.txt", std::filesystem::file_time_type::clock::from_sys(
+                              std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::June / 1 / 2024}} + std::chrono::hours(10)));
+  Progress progress = startProgress(true);
+  showSummary(progress, ".\\out", ".\\out\\errorlog.txt", LogResult::NothingLogged);
+  const std::string older = written();
+  EXPECT_TRUE(older.starts_with("\rrakconv: 0 converted, 0 skipped, 0 warnings; output ./out; ")) << older;
+  EXPECT_TRUE(older.ends_with("\rrakconv: nothing was logged; the older ./out/errorlog.txt of "
+                              "2024-06-01 10:00 UTC was left as it was\x1b[K\n"))
+      << older;
+  for (const LogResult other : {LogResult::Written, LogResult::NotWritten}) {
+    showSummary(progress, ".\\out", ".\\out\\errorlog.txt", other);
+    const std::string summary = written();
+    EXPECT_EQ(summary.find("older"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("log ./out/errorlog.txt") != std::string::npos,
+              other == LogResult::Written) << summary;
+  }
+  std::filesystem::remove("out/errorlog.txt");
+  showSummary(progress, ".\\out", ".\\out\\errorlog.txt", LogResult::NothingLogged);
+  EXPECT_EQ(written().find("older"), std::string::npos);
 }
 
 // Console messages and the line share one terminal: the console flushes at
@@ -117,6 +148,20 @@ TEST_F(RunOnTerminalTest, AConsoleMessageStartsOnACleanLine) {
   EXPECT_TRUE(bytes.substr(at + message.size())
                   .starts_with("\rrakconv: 1 converted, 0 skipped, 2 warnings; output out; "))
       << bytes;
+}
+
+// Two records of one output name: the summary says one file was replaced.
+TEST_F(RunOnTerminalTest, CountsTheFilesALaterRecordReplaced) {
+  support::writeFile("b.dat", "abcdURL=u/f.png\r\nReferer=a/b\r\nother body");
+  support::writeFile("target.txt", "a.dat\r\nb.dat\r\na.dat\r\n");
+  runConversion(*console_, true);
+  const std::string bytes = written();
+  EXPECT_TRUE(bytes.ends_with("\rrakconv: 2 converted files were replaced by a later record of "
+                              "the same name\x1b[K\n"))
+      << bytes;
+  support::writeFile("target.txt", "a.dat\r\n");
+  runConversion(*console_, true);
+  EXPECT_EQ(written().find("replaced"), std::string::npos);
 }
 
 TEST_F(RunOnTerminalTest, AFailureLeavesTheLineCleared) {

@@ -337,6 +337,7 @@ TEST(RakpatternCommandLine, HelpDescribesBothModes) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_NE(run.out.find("--replace"), std::string::npos);
   EXPECT_NE(run.out.find("Line protocol"), std::string::npos);
+  EXPECT_EQ(runTool({"/?"}, "").out, run.out);  // as Windows programs are asked
 }
 
 }  // namespace

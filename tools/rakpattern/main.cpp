@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 1) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "/?") args[0] = "--help";  // as Windows programs are asked
     return rak::probe::runCommandLine(args, stdout, stderr);
   }
   static char outputBuffer[1 << 16];

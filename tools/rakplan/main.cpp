@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
-    if (word == "--help" || word == "-h") {
+    if (word == "--help" || word == "-h" || word == "/?") {  // "/?" as on Windows
       writeOut(kUsage);
       return 0;
     } else if (word == "--csv") {

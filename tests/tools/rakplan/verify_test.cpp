@@ -122,7 +122,9 @@ TEST(Plan, Options) {
   const Finished wrong = space.plan({"--bogus"});
   EXPECT_EQ(2, wrong.status);
   EXPECT_NE(std::string::npos, wrong.err.find("unknown option --bogus")) << wrong.err;
-  EXPECT_EQ(0, space.plan({"--help"}).status);
+  const Finished help = space.plan({"--help"});
+  EXPECT_EQ(0, help.status);
+  EXPECT_EQ(space.plan({"/?"}).out, help.out);  // as Windows programs are asked
 }
 
 TEST(Verify, PassesAfterTheRunAndFindsEachDifference) {
