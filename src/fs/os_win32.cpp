@@ -393,7 +393,8 @@ PathKind pathKind(std::string_view name) {
       [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
       [](const char* ansi) { return ::GetFileAttributesA(ansi); });
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const bool missing = recordedError == ERROR_FILE_NOT_FOUND || recordedError == ERROR_PATH_NOT_FOUND;
+    const bool missing =
+        recordedError == ERROR_FILE_NOT_FOUND || recordedError == ERROR_PATH_NOT_FOUND;
     return missing ? PathKind::Missing : PathKind::Refused;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::Link;

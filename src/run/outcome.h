@@ -42,7 +42,9 @@ inline constexpr std::array<std::string_view, 4> kHeaderKeyNames = {"ContentType
 struct MissingKeys {
   std::uint8_t bits = 0;
 
-  void add(HeaderKey key) { bits = static_cast<std::uint8_t>(bits | (1u << static_cast<unsigned>(key))); }
+  void add(HeaderKey key) {
+    bits = static_cast<std::uint8_t>(bits | (1u << static_cast<unsigned>(key)));
+  }
   bool has(HeaderKey key) const { return (bits >> static_cast<unsigned>(key)) & 1u; }
   std::size_t count() const { return static_cast<std::size_t>(std::popcount(bits)); }
 };

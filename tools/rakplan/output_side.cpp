@@ -67,7 +67,8 @@ bool folderCreates(std::string_view folder, const std::vector<std::string>& made
   if (std::find(made.begin(), made.end(), folderKey(folder)) != made.end()) return false;
   const std::string_view part = lastPart(folder);
   if (part == "." || part == "..") return false;  // always there, or not reachable
-  return fs::pathKind(folder) == fs::PathKind::Missing && (part.empty() || nameFitsThere(part, planned));
+  return fs::pathKind(folder) == fs::PathKind::Missing &&
+         (part.empty() || nameFitsThere(part, planned));
 }
 
 // A folder, or a link that stat() follows to one (the run's existence test
