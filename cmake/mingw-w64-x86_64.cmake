@@ -21,11 +21,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests run their .exe through Wine's 64-bit loader, in a Wine prefix of this
-# build tree's own under the temporary folder (made on first use).
-if(NOT DEFINED RAK_WINE_PREFIX)
-  string(MD5 rak_build_tree_hash "${CMAKE_BINARY_DIR}")
-  string(SUBSTRING "${rak_build_tree_hash}" 0 12 rak_build_tree_hash)
-  set(RAK_WINE_PREFIX "/tmp/rakconv-wine-${rak_build_tree_hash}" CACHE PATH
-      "The Wine prefix in which the tests of this build run")
-endif()
+# build tree's own (made on first use, about 700 MB): build/windows/wine-prefix
+# for the windows preset. Removing the build folder removes it too.
+set(RAK_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH
+    "The Wine prefix in which the tests of this build run")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${RAK_WINE_PREFIX}")

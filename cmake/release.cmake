@@ -4,7 +4,8 @@
 # share/man/man1/ and the documents with the example in share/doc/rakconv/
 # (GNUInstallDirs, so --prefix and the usual variables apply). The Windows
 # build installs a flat folder instead, the one its .zip holds: the .exe
-# files, README.txt and LICENSE.txt with CR LF line ends, and the example.
+# files, the Windows guide as README.txt and LICENSE.txt with CR LF line
+# ends, the manual pages as text in manual\, and the example.
 # Packages (CPack, see the package presets): a Debian package and a .tar.gz
 # from the release build, the .zip from the windows build.
 include(GNUInstallDirs)
@@ -27,6 +28,15 @@ endif()
 # rakpattern --version names this version.
 target_compile_definitions(rakpattern PRIVATE RAK_VERSION="${PROJECT_VERSION}")
 
+# The manual pages, from man/, with the version and the date filled in.
+file(GLOB rak_man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
+set(rak_man_page_names)
+foreach(source IN LISTS rak_man_sources)
+  get_filename_component(page ${source} NAME)
+  configure_file(${source} ${rak_generated}/man/${page} @ONLY)
+  list(APPEND rak_man_page_names ${page})
+endforeach()
+
 if(WIN32)
   # Version information and application manifest of each .exe, from one
   # template of each, compiled by the mingw-w64 resource compiler.
@@ -48,26 +58,41 @@ if(WIN32)
   endforeach()
 
   install(TARGETS ${rak_programs} RUNTIME DESTINATION .)
-  # The user guide and the licence as a Windows editor shows them (CR LF;
-  # the check of the packages makes sure nothing in them looked like @NAME@).
-  configure_file(${PROJECT_SOURCE_DIR}/README.md ${rak_generated}/README.txt
+  # The guide for Windows users and the licence as a Windows editor shows
+  # them (CR LF; the guide names the version).
+  configure_file(${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${rak_generated}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${rak_generated}/LICENSE.txt
                  @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${rak_generated}/README.txt ${rak_generated}/LICENSE.txt DESTINATION .)
+
+  # The manual pages as plain text, since Windows has no man: set by groff
+  # as man(1) shows them, in plain ASCII with CR LF line ends, in manual\.
+  find_program(RAK_GROFF groff REQUIRED)
+  set(rak_manual_texts)
+  foreach(page IN LISTS rak_man_page_names)
+    get_filename_component(name ${page} NAME_WE)
+    set(text ${rak_generated}/manual/${name}.txt)
+    add_custom_command(OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${RAK_GROFF} -DPAGE=${rak_generated}/man/${page}
+              -DTEXT=${text} -P ${rak_templates}/manual_text.cmake
+      DEPENDS ${rak_generated}/man/${page} ${rak_templates}/manual_text.cmake
+      COMMENT "Setting the manual page ${page} as text"
+      VERBATIM)
+    list(APPEND rak_manual_texts ${text})
+  endforeach()
+  add_custom_target(manual_texts ALL DEPENDS ${rak_manual_texts})
+  install(FILES ${rak_manual_texts} DESTINATION manual)
   set(rak_example_destination examples)
 else()
   install(TARGETS ${rak_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # Manual pages: the version and date filled in, then compressed as Debian
-  # wants them (gzip -9n: best compression, no name or time stamp, so the
-  # same page always gives the same bytes).
-  file(GLOB rak_man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
+  # Manual pages compressed as Debian wants them (gzip -9n: best
+  # compression, no name or time stamp, so the same page always gives the
+  # same bytes).
   find_program(RAK_GZIP gzip)
   set(rak_man_pages)
-  foreach(source IN LISTS rak_man_sources)
-    get_filename_component(page ${source} NAME)
-    configure_file(${source} ${rak_generated}/man/${page} @ONLY)
+  foreach(page IN LISTS rak_man_page_names)
     if(RAK_GZIP)
       add_custom_command(OUTPUT ${rak_generated}/man/${page}.gz
         COMMAND ${RAK_GZIP} -9nkf ${rak_generated}/man/${page}
@@ -81,6 +106,22 @@ else()
   endforeach()
   add_custom_target(man_pages ALL DEPENDS ${rak_man_pages})
   install(FILES ${rak_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # Shell completions of the programs that take options, made from the table
+  # of each one's options, where each shell's Debian package looks for them.
+  include(${rak_templates}/completions.cmake)
+  foreach(program IN LISTS rak_programs)
+    set(table ${PROJECT_SOURCE_DIR}/completions/${program}.options)
+    if(EXISTS ${table})
+      rak_shell_completions(${program} ${table} ${rak_generated}/completions)
+      install(FILES ${rak_generated}/completions/bash/${program}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+      install(FILES ${rak_generated}/completions/zsh/_${program}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+      install(FILES ${rak_generated}/completions/fish/${program}.fish
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+    endif()
+  endforeach()
 
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -126,6 +167,17 @@ else()
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" rak_system)
   set(CPACK_PACKAGE_FILE_NAME rakconv-${PROJECT_VERSION}-${rak_system})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # A cross build is packaged for its own processor, not for this machine's,
+  # and its dependencies are found among the cross toolchain's libraries.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    set(CPACK_RAK_CROSS_LIBRARIES ${RAK_CROSS_ROOT}/lib)
+    set(CPACK_RAK_CROSS_PROGRAMS)
+    foreach(program IN LISTS rak_programs)
+      list(APPEND CPACK_RAK_CROSS_PROGRAMS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${program})
+    endforeach()
+    set(CPACK_PROJECT_CONFIG_FILE ${rak_templates}/cross_depends.cmake)
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -89,7 +89,7 @@ void checkClimb(std::string_view path) {
   // Each step shortens the path or reaches ".", so the climb ends within as
   // many steps as the path has bytes, plus one.
   for (std::size_t step = 0; step <= path.size() + 1; ++step) {
-    const std::string parent = rak::fs::parentPath(current);
+    const std::string parent(rak::fs::parentView(current));
     if (parent == current) return;
     if (parent.size() > current.size() && !(current.empty() && parent == ".")) {
       fail("a parent longer than its path", current);

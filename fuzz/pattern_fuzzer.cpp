@@ -44,6 +44,7 @@ struct Strategies {
 };
 constexpr Strategies kCompared[] = {
     {Strategy::PikeVm, "PikeVm"},
+    {Strategy::OnePass, "OnePass"},
     {Strategy::BoundedBacktrack, "BoundedBacktrack"},
     {Strategy::Backtrack, "Backtrack"},
 };

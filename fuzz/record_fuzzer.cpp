@@ -4,7 +4,9 @@
 // Besides the invariants (the output name never holds "\", "/" or ":"; the
 // body is never longer than the text; every log line ends in CR LF), the
 // outcome is compared with a plain byte-by-byte reading of the rules, which
-// uses no pattern: the outcome, every log line, the name and the body.
+// uses no pattern: the outcome, every log line, the name and the body; and
+// the keys found block by block, as a read finds them, with those found in
+// the whole record.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,8 @@
 
 #include "plain_text.h"
 #include "run/examine.h"
+#include "run/record.h"
+#include "run/record_keys.h"
 
 namespace {
 
@@ -187,5 +191,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (log.text != expected.log) fail("log differs", file);
   if (name != expected.name) fail("name differs", file);
   if (expected.outcome == RecordOutcome::Converted && body != expected.body) fail("body differs", file);
+
+  // The keys found as a read finds them, a block at a time (here of 1 to 64
+  // bytes, as the first byte says), give the same examination.
+  const std::size_t block = size == 0 ? 1 : data[0] % 64 + 1;
+  std::string blockBuffer = file;
+  rak::run::KeyScan scan = rak::run::startKeyScan(rak::run::kRecordPrefixSize);
+  for (std::size_t read = block; read < size; read += block) {
+    rak::run::scanKeys(scan, std::string_view(blockBuffer).substr(0, read));
+  }
+  rak::run::finishKeyScan(scan, blockBuffer);
+  rak::run::ErrorLog blockLog;
+  const rak::run::RecordVerdict inBlocks = rak::run::examineRecord(
+      kPath, {blockBuffer.data(), blockBuffer.size()}, scan, blockLog, patterns);
+  if (inBlocks.outcome != examined.outcome || blockLog.text != log.text ||
+      inBlocks.outputName != examined.outputName ||
+      std::string_view(inBlocks.body.data(), inBlocks.body.size()) != body) {
+    fail("the keys found block by block examine otherwise", file);
+  }
   return 0;
 }

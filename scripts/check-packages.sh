@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Checks the packages in build/packages/ (scripts/package.sh) as a user meets
-# them, against the release and windows builds they were made from:
-#  - the .deb: its fields and file list, stripped programs, compressed manual
-#    pages that render without a warning; unpacked into a temporary root
-#    (dpkg-deb -x), its rakconv converts its bundled example exactly as the
-#    build's rakconv does (files, times, log, standard output, exit status);
-#    lintian finds no error (when it is installed);
-#  - the .tar.gz: the same files as the .deb;
-#  - the .zip: its files, README.txt and LICENSE.txt with CR LF line ends,
-#    stripped .exe files carrying their version information and manifest and
-#    importing only KERNEL32.dll and msvcrt.dll; unpacked, its rakconv.exe
-#    converts the example under Wine exactly as the build's rakconv does.
+# them, against the release, aarch64 and windows builds they were made from:
+#  - each .deb (amd64, and arm64 from the aarch64 cross build): its fields and
+#    file list, stripped programs, compressed manual pages that render without
+#    a warning; unpacked into a temporary root (dpkg-deb -x), its rakconv
+#    converts its bundled example exactly as the build's rakconv does (files,
+#    times, log, standard output, exit status), the arm64 one under qemu;
+#    its shell completions load in bash, zsh and fish and complete as they
+#    should (scripts/check-completions.sh); lintian finds no error (when it is
+#    installed);
+#  - the .tar.gz: the same files as the amd64 .deb;
+#  - the .zip: its files; the Windows guide README.txt, LICENSE.txt and the
+#    manual pages as text in manual\, all with CR LF line ends; stripped .exe
+#    files carrying their version information and manifest and importing only
+#    KERNEL32.dll and msvcrt.dll; unpacked, its rakconv.exe converts the
+#    example under Wine exactly as the build's rakconv does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,14 +30,16 @@ same_lines() {  # what, expected file, actual file
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/release/CPackConfig.cmake)
 [ -n "$version" ] || fail "no version in build/release/CPackConfig.cmake"
-architecture=$(dpkg --print-architecture)
 packages=build/packages
-deb=$packages/rakconv_${version}_${architecture}.deb
+deb=$packages/rakconv_${version}_amd64.deb
+arm_deb=$packages/rakconv_${version}_arm64.deb
 tgz=$(ls "$packages"/rakconv-"$version"-linux-*.tar.gz)
 zip=$packages/rakconv-$version-win64.zip
-for package in "$deb" "$tgz" "$zip"; do
+for package in "$deb" "$arm_deb" "$tgz" "$zip"; do
   [ -f "$package" ] || fail "$package is missing"
 done
+# The arm64 programs run under qemu's user-mode emulator.
+arm_runner=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -50,6 +56,12 @@ example_files() {  # prefix
 {
   for program in "${programs[@]}"; do echo "usr/bin/$program"; done
   for page in man/*.1; do echo "usr/share/man/man1/$(basename "$page").gz"; done
+  for table in completions/*.options; do
+    program=$(basename "$table" .options)
+    echo "usr/share/bash-completion/completions/$program"
+    echo "usr/share/zsh/vendor-completions/_$program"
+    echo "usr/share/fish/vendor_completions.d/$program.fish"
+  done
   for doc in README.md LICENSE CHANGELOG.md copyright changelog.gz; do
     echo "usr/share/doc/rakconv/$doc"
   done
@@ -59,56 +71,73 @@ example_files() {  # prefix
   for program in "${programs[@]}"; do echo "$program.exe"; done
   echo README.txt
   echo LICENSE.txt
+  for page in man/*.1; do echo "manual/$(basename "$page" .1).txt"; done
   example_files examples/
 } | sort >"$scratch/zip-expected"
 
-echo "=== the Debian package: $deb"
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = rakconv ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-[ "$(field Architecture)" = "$architecture" ] || fail "Architecture is '$(field Architecture)'"
-[ "$(field Section)" = utils ] || fail "Section is '$(field Section)', not utils"
-[[ "$(field Depends)" == *"libc6 (>="* ]] ||
-  fail "Depends '$(field Depends)' was not computed from the programs"
-[ "$(field Description | wc -l)" -ge 5 ] || fail "the Description has no real text"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-dpkg-deb -c "$deb" >"$scratch/deb-listing"
-awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' "$scratch/deb-listing" | sort >"$scratch/deb-files"
-same_lines "the .deb's file list" "$scratch/deb-expected" "$scratch/deb-files"
-if awk '$2 != "root/root" { found = 1 } END { exit !found }' "$scratch/deb-listing"; then
-  fail "files in the .deb not owned by root"
-fi
-
-deb_root=$scratch/deb-root
-dpkg-deb -x "$deb" "$deb_root"
-for program in "${programs[@]}"; do
-  file "$deb_root/usr/bin/$program" | grep -q ', stripped' || fail "usr/bin/$program is not stripped"
-done
-[ "$("$deb_root/usr/bin/rakpattern" --version)" = "rakpattern $version" ] ||
-  fail "rakpattern --version does not print $version"
-grep -q '^Copyright: 2026 the rakconv authors$' "$deb_root/usr/share/doc/rakconv/copyright" ||
-  fail "the copyright file names no copyright"
-for page in "$deb_root"/usr/share/man/man1/*.gz "$deb_root/usr/share/doc/rakconv/changelog.gz"; do
-  # gzip -9n: best compression, no file name, no time stamp.
-  description=$(file "$page")
-  [[ "$description" == *"max compression"* && "$description" != *"last modified"* &&
-     "$description" != *'was "'* ]] || fail "$page is not compressed with gzip -9n: $description"
-done
-for page in "$deb_root"/usr/share/man/man1/*.gz; do
-  # As lintian reads them: any warning fails.
-  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
-    man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
-  zcat "$page" | groff -man -ww -z 2>&1 | { ! grep .; } || fail "groff warns on $(basename "$page")"
-  ! zgrep -q '@[A-Z_]*@' "$page" || fail "$(basename "$page") holds an unfilled @NAME@"
-  # A page whose source takes the version from the build must show it.
-  if grep -q '@PROJECT_VERSION@' "man/$(basename "$page" .gz)"; then
-    MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "rakconv $version" ||
-      fail "$(basename "$page") does not name version $version"
+# Checks one .deb and leaves it unpacked in ROOT.
+check_deb() {  # package, architecture, root, command that runs its programs [words...]
+  local deb=$1 architecture=$2 deb_root=$3
+  shift 3
+  local run=("$@")
+  echo "=== the Debian package: $deb"
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [ "$(field Package)" = rakconv ] || fail "Package is '$(field Package)'"
+  [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+  [ "$(field Architecture)" = "$architecture" ] || fail "Architecture is '$(field Architecture)'"
+  [ "$(field Section)" = utils ] || fail "Section is '$(field Section)', not utils"
+  [[ "$(field Depends)" == *"libc6 (>="* && "$(field Depends)" != *cross* &&
+     "$(field Depends)" != *:* ]] ||
+    fail "Depends '$(field Depends)' was not computed from the programs"
+  [ "$(field Description | wc -l)" -ge 5 ] || fail "the Description has no real text"
+  [ -n "$(field Maintainer)" ] || fail "no Maintainer"
+  dpkg-deb -c "$deb" >"$scratch/deb-listing"
+  awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' "$scratch/deb-listing" | sort >"$scratch/deb-files"
+  same_lines "the .deb's file list" "$scratch/deb-expected" "$scratch/deb-files"
+  if awk '$2 != "root/root" { found = 1 } END { exit !found }' "$scratch/deb-listing"; then
+    fail "files in the .deb not owned by root"
   fi
-done
-diff -r "$deb_root/usr/share/doc/rakconv/examples" examples -x make-examples.sh -x .gitattributes ||
-  fail "the .deb's example is not the bundled one"
+
+  dpkg-deb -x "$deb" "$deb_root"
+  for program in "${programs[@]}"; do
+    file "$deb_root/usr/bin/$program" | grep -q ', stripped' || fail "usr/bin/$program is not stripped"
+  done
+  [ "$("${run[@]}" "$deb_root/usr/bin/rakpattern" --version)" = "rakpattern $version" ] ||
+    fail "rakpattern --version does not print $version"
+  grep -q '^Copyright: 2026 the rakconv authors$' "$deb_root/usr/share/doc/rakconv/copyright" ||
+    fail "the copyright file names no copyright"
+  for page in "$deb_root"/usr/share/man/man1/*.gz "$deb_root/usr/share/doc/rakconv/changelog.gz"; do
+    # gzip -9n: best compression, no file name, no time stamp.
+    description=$(file "$page")
+    [[ "$description" == *"max compression"* && "$description" != *"last modified"* &&
+       "$description" != *'was "'* ]] || fail "$page is not compressed with gzip -9n: $description"
+  done
+  for page in "$deb_root"/usr/share/man/man1/*.gz; do
+    # As lintian reads them: any warning fails.
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+      man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
+    zcat "$page" | groff -man -ww -z 2>&1 | { ! grep .; } || fail "groff warns on $(basename "$page")"
+    ! zgrep -q '@[A-Z_]*@' "$page" || fail "$(basename "$page") holds an unfilled @NAME@"
+    # A page whose source takes the version from the build must show it.
+    if grep -q '@PROJECT_VERSION@' "man/$(basename "$page" .gz)"; then
+      MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "rakconv $version" ||
+        fail "$(basename "$page") does not name version $version"
+    fi
+  done
+  diff -r "$deb_root/usr/share/doc/rakconv/examples" examples -x make-examples.sh -x .gitattributes ||
+    fail "the .deb's example is not the bundled one"
+}
+
+check_deb "$deb" amd64 "$scratch/deb-root"
+deb_root=$scratch/deb-root
+bash scripts/check-completions.sh "$deb_root"
+# The arm64 package holds the same documents, pages and completions.
+check_deb "$arm_deb" arm64 "$scratch/arm-deb-root" "${arm_runner[@]}"
+diff -r "$deb_root/usr/share" "$scratch/arm-deb-root/usr/share" ||
+  fail "the arm64 .deb's usr/share differs from the amd64 one's"
+file "$scratch/arm-deb-root/usr/bin/rakconv" | grep -q 'ARM aarch64' ||
+  fail "the arm64 .deb's rakconv is not an aarch64 program"
 
 echo "=== the .tar.gz: $tgz"
 mkdir "$scratch/tgz"
@@ -128,10 +157,25 @@ zip_root=$scratch/zip/rakconv-$version-win64
 [ -d "$zip_root" ] || fail "the .zip does not hold the folder rakconv-$version-win64"
 (cd "$zip_root" && find . ! -type d -printf '%P\n' | sort) >"$scratch/zip-files"
 same_lines "the .zip's file list" "$scratch/zip-expected" "$scratch/zip-files"
-for text in README.md:README.txt LICENSE:LICENSE.txt; do
-  source=${text%%:*} packaged=$zip_root/${text##*:}
-  [ "$(grep -c -v $'\r$' "$packaged" || true)" -eq 0 ] || fail "${text##*:} has lines not ended by CR LF"
-  tr -d '\r' <"$packaged" | cmp -s - "$source" || fail "${text##*:} is not $source"
+# Texts as a Windows editor shows them: every line ended by CR LF.
+manual_texts=()
+for page in man/*.1; do manual_texts+=("manual/$(basename "$page" .1).txt"); done
+for text in README.txt LICENSE.txt "${manual_texts[@]}"; do
+  [ "$(grep -c -v $'\r$' "$zip_root/$text" || true)" -eq 0 ] || fail "$text has lines not ended by CR LF"
+done
+tr -d '\r' <"$zip_root/LICENSE.txt" | cmp -s - LICENSE || fail "LICENSE.txt is not LICENSE"
+sed "s/@PROJECT_VERSION@/$version/g" docs/README-windows.txt >"$scratch/README.txt"
+tr -d '\r' <"$zip_root/README.txt" | cmp -s - "$scratch/README.txt" ||
+  fail "README.txt is not docs/README-windows.txt with the version filled in"
+! grep -q -E 'sudo|apt |/usr/|```' "$zip_root/README.txt" || fail "README.txt speaks of Linux or Markdown"
+for text in "${manual_texts[@]}"; do
+  page=man/$(basename "$text" .txt).1
+  # Plain ASCII: no bold or underlining by backspaces, no escape sequences.
+  ! LC_ALL=C grep -q -P '[^\x20-\x7e\r]' "$zip_root/$text" || fail "$text holds bytes other than plain text"
+  grep -q $'^NAME\r$' "$zip_root/$text" || fail "$text has no NAME section"
+  if grep -q '@PROJECT_VERSION@' "$page"; then
+    grep -q "rakconv $version" "$zip_root/$text" || fail "$text does not name version $version"
+  fi
 done
 diff -r "$zip_root/examples" examples -x make-examples.sh -x .gitattributes || fail "the .zip's example is not the bundled one"
 objdump=x86_64-w64-mingw32-objdump
@@ -179,10 +223,11 @@ convert_example() {  # folder, converter [arguments...]
 wine_prefix=$(sed -n 's/^RAK_WINE_PREFIX:PATH=//p' build/windows/CMakeCache.txt)
 convert_example "$scratch/run-build" "$root/build/release/bin/rakconv"
 convert_example "$scratch/run-deb" "$deb_root/usr/bin/rakconv"
+convert_example "$scratch/run-arm-deb" "${arm_runner[@]}" "$scratch/arm-deb-root/usr/bin/rakconv"
 convert_example "$scratch/run-zip" "$root/cmake/wine-run.sh" "$wine_prefix" "$zip_root/rakconv.exe"
 [ "$(cat "$scratch/run-build/status")" = 0 ] || fail "the build's rakconv ended with $(cat "$scratch/run-build/status")"
 [ -s "$scratch/run-build/out/errorlog.txt" ] || fail "the example logged nothing"
-for run in deb zip; do
+for run in deb arm-deb zip; do
   for result in status stdout listing; do
     cmp -s "$scratch/run-build/$result" "$scratch/run-$run/$result" || {
       diff "$scratch/run-build/$result" "$scratch/run-$run/$result" >&2 || true
@@ -192,11 +237,13 @@ for run in deb zip; do
   diff -r "$scratch/run-build/out" "$scratch/run-$run/out" ||
     fail "the $run package's rakconv converts the example otherwise than the build's"
 done
-echo "the example: $(wc -l <"$scratch/run-build/listing") converted files and the log, the same from the build, the .deb and the .zip"
+echo "the example: $(wc -l <"$scratch/run-build/listing") converted files and the log, the same from the build, both .deb and the .zip"
 
 if command -v lintian >/dev/null; then
   echo "=== lintian"
-  lintian --fail-on error --display-info "$deb" || fail "lintian reports an error on $deb"
+  for package in "$deb" "$arm_deb"; do
+    lintian --fail-on error --display-info "$package" || fail "lintian reports an error on $package"
+  done
 else
   echo "=== lintian is not installed: skipped"
 fi

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 require_packages cmake make g++
 
 cmake --preset app >/dev/null
-cmake --build --preset app -j "$(nproc)"
+# JOBS=<n> builds with n jobs instead of one per processor.
+cmake --build --preset app -j "${JOBS:-$(nproc)}"
 
 rm -rf example-run
 cp -r examples example-run

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Shows where a conversion run on big records spends its time.
 #
-#   bench/run/profile.sh [--small-count N] [--callgrind-mb N] [--perf-mb N]
+#   bench/run/profile.sh [--small-count N] [--callgrind-mb N] [--perf-mb N] [--work FOLDER]
 #
-# 1. callgrind (instructions executed in user space) on rakconv and on the
-#    floor, on a small-record cache of --small-count records (1000 by
-#    default) and on a big-record cache of --callgrind-mb MB in all (160 by
+# 1. callgrind (instructions executed in user space, the same whatever the
+#    machine's load) on rakconv, the raw floor and the floor, on small-record
+#    caches of --small-count records (1000 by default) and of three times
+#    as many, and on a big-record cache of --callgrind-mb MB in all (160 by
 #    default: the three 50 MiB records are always there; callgrind runs some
 #    50 times slower than the program): the totals, what rakconv executes
-#    beyond the floor a record and a byte, and rakconv's functions
-#    (inclusive and exclusive) on the big cache.
+#    beyond the raw floor and the floor a record and a byte, what each
+#    further small record costs (the difference of the two small caches,
+#    without the programs' start), and rakconv's functions (inclusive and
+#    exclusive) on the big cache and (inclusive) on the larger small one.
 # 2. perf record sampling the CPU clock, kernel included (system calls,
 #    page faults, copies to and from the page cache), on a big-record cache
 #    of --perf-mb MB in all (1000 by default), when perf can sample here.
@@ -23,12 +26,14 @@ set -euo pipefail
 small_count=1000
 callgrind_mb=160
 perf_mb=1000
+work_parent=${RAK_BENCH_WORK:-${TMPDIR:-/tmp}}
 while [ $# -gt 0 ]; do
   case "$1" in
     --small-count) small_count=$2; shift 2 ;;
     --callgrind-mb) callgrind_mb=$2; shift 2 ;;
     --perf-mb) perf_mb=$2; shift 2 ;;
-    *) echo "usage: $0 [--small-count N] [--callgrind-mb N] [--perf-mb N]" >&2; exit 2 ;;
+    --work) work_parent=$2; shift 2 ;;
+    *) echo "usage: $0 [--small-count N] [--callgrind-mb N] [--perf-mb N] [--work FOLDER]" >&2; exit 2 ;;
   esac
 done
 
@@ -38,11 +43,11 @@ if [ -n "${RAK_BENCH_BIN:-}" ]; then
   bin=$(cd "$RAK_BENCH_BIN" && pwd)
 else
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j "$(nproc)" --target rakconv rakgen rakfloor raktime >/dev/null
+  cmake --build --preset bench -j "$(nproc)" --target rakconv rakgen rakfloor rakrawfloor raktime >/dev/null
   bin=$repo/build/bench/bin
 fi
 
-work=$(mktemp -d /tmp/rakprofile.XXXXXX)
+work=$(mktemp -d "$work_parent/rakprofile.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 reports=${RAK_PROFILE_OUT:-$work/reports}
 
@@ -84,28 +89,52 @@ instructions() {
 first_rows() { awk -v limit="$2" '/^Ir/ { on = 1 } on && n++ < limit' "$1"; }
 mkdir -p "$reports"
 
+# rakconv, the raw floor and the floor under callgrind in a set's folder:
+# "rakconv raw floor" instructions.
+three_counts() {
+  local set=$1 conv raw floor
+  conv=$(instructions "$work/$set" "$reports/$set.rakconv.out" "$bin/rakconv")
+  mkdir "$work/$set/rawout" "$work/$set/floorout"
+  raw=$(instructions "$work/$set" "$reports/$set.raw.out" "$bin/rakrawfloor" cache target.txt rawout)
+  floor=$(instructions "$work/$set" "$reports/$set.floor.out" "$bin/rakfloor" cache target.txt floorout)
+  echo "$conv $raw $floor"
+}
+
 if command -v valgrind >/dev/null; then
+  # Two small caches, so that the difference between them is what each
+  # further record costs, without the start of the programs.
   "$bin/rakgen" "$work/cgsmall" small "$small_count" >/dev/null
+  "$bin/rakgen" "$work/cgsmall3" small "$((3 * small_count))" >/dev/null
   "$bin/rakgen" "$work/cg" big "$callgrind_mb" >/dev/null
-  for set in cgsmall cg; do
-    echo "== callgrind: rakconv and the floor on $(expected_value "$work/$set" records) records," \
-      "$(expected_value "$work/$set" record_bytes) bytes (user-space instructions)"
-    conv=$(instructions "$work/$set" "$reports/$set.rakconv.out" "$bin/rakconv")
-    mkdir "$work/$set/floorout"
-    floor=$(instructions "$work/$set" "$reports/$set.floor.out" "$bin/rakfloor" cache target.txt floorout)
-    awk -v c="$conv" -v f="$floor" -v n="$(expected_value "$work/$set" records)" \
+  for set in cgsmall cgsmall3 cg; do
+    read -r conv raw floor < <(three_counts "$set")
+    eval "${set}_conv=$conv ${set}_raw=$raw"
+    echo "== callgrind on $(expected_value "$work/$set" records) records, $(expected_value "$work/$set" record_bytes) bytes" \
+      "(user-space instructions): rakconv $conv, raw floor $raw, floor $floor"
+    awk -v c="$conv" -v r="$raw" -v f="$floor" -v n="$(expected_value "$work/$set" records)" \
       -v b="$(expected_value "$work/$set" record_bytes)" 'BEGIN {
-        printf "rakconv %d, floor %d: beyond the floor %.0f a record, %.3f a byte\n", c, f, (c - f) / n, (c - f) / b }'
+        printf "  beyond the raw floor %.0f a record, %.3f a byte; beyond the floor %.0f a record, %.3f a byte\n",
+          (c - r) / n, (c - r) / b, (c - f) / n, (c - f) / b }'
+  done
+  # shellcheck disable=SC2154  # set by the eval above
+  awk -v c1="$cgsmall_conv" -v r1="$cgsmall_raw" -v c3="$cgsmall3_conv" -v r3="$cgsmall3_raw" \
+    -v n="$((2 * small_count))" 'BEGIN {
+      printf "each further small record: rakconv %.0f, raw floor %.0f, beyond the raw floor %.0f instructions\n",
+        (c3 - c1) / n, (r3 - r1) / n, ((c3 - r3) - (c1 - r1)) / n }'
+  for set in cgsmall3 cg; do
+    [ ! -e "$work/$set/out/errorlog.txt" ] || echo "(the run logged: $(head -c 300 "$work/$set/out/errorlog.txt"))"
   done
   cp "$reports/cg.rakconv.out" "$reports/callgrind.out"
-  [ ! -e "$work/cg/out/errorlog.txt" ] || echo "(the run logged: $(head -c 300 "$work/cg/out/errorlog.txt"))"
   callgrind_annotate --inclusive=yes "$reports/callgrind.out" >"$reports/inclusive.txt" 2>&1 || true
   callgrind_annotate "$reports/callgrind.out" >"$reports/exclusive.txt" 2>&1 || true
-  echo "-- inclusive, top 25"
+  callgrind_annotate --inclusive=yes "$reports/cgsmall3.rakconv.out" >"$reports/small-inclusive.txt" 2>&1 || true
+  echo "-- big cache, inclusive, top 25"
   first_rows "$reports/inclusive.txt" 28
-  echo "-- exclusive, top 15"
+  echo "-- big cache, exclusive, top 15"
   first_rows "$reports/exclusive.txt" 18
-  rm -rf "$work/cg" "$work/cgsmall"
+  echo "-- small cache ($((3 * small_count)) records), inclusive, top 40"
+  first_rows "$reports/small-inclusive.txt" 43
+  rm -rf "$work/cg" "$work/cgsmall" "$work/cgsmall3"
 else
   echo "valgrind is missing (Debian package valgrind); no callgrind profile"
 fi

@@ -3,7 +3,8 @@
 // is prescribed, straight on the system, and nothing else: statx for the
 // record's times; open; before each 1000-byte read and once at the end, the
 // end test's lseek (the position) and fstat (the size); close; open, one
-// write and close of the output; open, futimens and close to give it the
+// write (as many as it takes past 2 GiB, which Linux moves at most in one)
+// and close of the output; open, futimens and close to give it the
 // record's last-access and last-write times. 29 calls for a record of 5.5
 // blocks. One buffer serves the whole run, grown when a record needs more
 // room, so no record's pages are faulted in again. No header work, no
@@ -96,8 +97,13 @@ std::size_t readRecord(const std::string& name, Buffer& buffer) {
 void writeOutput(const std::string& name, const char* bytes, std::size_t length) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail("cannot create", name);
-  const ssize_t written = ::write(fd, bytes, length);
-  if (written < 0 || static_cast<std::size_t>(written) != length) fail("short write on", name);
+  // One write, as prescribed, for any body up to the most Linux moves in
+  // one call (2,147,479,552 bytes); a bigger one takes as many as it needs.
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t written = ::write(fd, bytes + done, length - done);
+    if (written <= 0) fail("short write on", name);
+    done += static_cast<std::size_t>(written);
+  }
   ::close(fd);
 }
 

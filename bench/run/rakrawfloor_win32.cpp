@@ -21,6 +21,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -136,10 +137,16 @@ std::size_t readRecord(const std::wstring& name, Buffer& buffer) {
 void writeOutput(const std::wstring& name, const char* bytes, std::size_t length) {
   const HANDLE handle = openChecked(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     CREATE_ALWAYS, 0);
-  DWORD written = 0;
-  if (!::WriteFile(handle, bytes, static_cast<DWORD>(length), &written, nullptr) ||
-      written != length) {
-    fail("short write on", name);
+  // One WriteFile for a body up to 1 GiB; a bigger one in requests of 1 GiB,
+  // since one request takes at most 4 GiB - 1.
+  constexpr std::size_t kLargestRequest = std::size_t{1} << 30;
+  for (std::size_t done = 0; done < length;) {
+    const DWORD asked = static_cast<DWORD>(std::min(length - done, kLargestRequest));
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes + done, asked, &written, nullptr) || written == 0) {
+      fail("short write on", name);
+    }
+    done += written;
   }
   ::CloseHandle(handle);
 }

@@ -1,7 +1,7 @@
 // The work a run does on a big record between reading it and writing it: the
 // status search, the four header values, the header removal and the HTML
 // test, on a 64 MB record text held in memory (no file system in the way).
-// Beside it, the same with the status and the header values from one pass,
+// Beside it, the status and the header values alone,
 // and the cost of the same five whole-text searches done with plain
 // memmem and with memchr on the key's first byte, to show how much of the
 // pattern work is the search for the key itself.
@@ -25,8 +25,7 @@
 namespace {
 
 constexpr std::size_t kBodySize = 64 * 1000 * 1000;
-constexpr std::array<std::string_view, 5> kKeys = {"STATUS=", "ContentType=", "LastModified=",
-                                                   "URL=", "Referer="};
+constexpr const auto& kKeys = rak::run::kRecordKeys;
 
 std::string header() {
   return "ContentType=application/octet-stream\r\n"
@@ -84,7 +83,8 @@ void setBytes(benchmark::State& state, std::size_t bytes) {
 }
 
 // Everything the run does to the text of an accepted record: the status and
-// the header values from one pass, the header lines removed, the HTML test.
+// the header values from one pass, the header lines it found cut, the HTML
+// test.
 void BM_RecordChecks(benchmark::State& state) {
   std::string text = recordText(state.range(0) != 0);
   const std::string head = text.substr(0, 1024);
@@ -93,10 +93,13 @@ void BM_RecordChecks(benchmark::State& state) {
     // Header removal moves the header bytes in place; put them back.
     std::memcpy(text.data(), head.data(), head.size());
     const std::string_view view(text);
-    rak::run::RecordKeys keys = rak::run::findRecordKeys(view);
+    rak::run::KeyScan scan = rak::run::startKeyScan(0);
+    rak::run::finishKeyScan(scan, view);
+    rak::run::RecordKeys keys = rak::run::recordKeysOf(scan, view);
     benchmark::DoNotOptimize(keys);
-    const std::span<char> body = rak::run::removeHeaderLines(std::span<char>(text), patterns);
-    benchmark::DoNotOptimize(rak::run::bodyLooksLikeHtml({body.data(), body.size()}, patterns));
+    const std::span<char> body = rak::run::removeHeaderLines(
+        std::span<char>(text), rak::run::headerLinesFound(scan), patterns);
+    benchmark::DoNotOptimize(rak::run::bodyLooksLikeHtml({body.data(), body.size()}));
   }
   setBytes(state, text.size());
 }

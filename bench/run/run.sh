@@ -7,7 +7,7 @@
 # user time beyond the floors and the peak memory.
 #
 #   bench/run/run.sh [--reps N] [--small-count N] [--medium-count N] [--big-mb N]
-#                    [--sets "small medium big"] [--pty] [--wine] [--keep]
+#                    [--sets "small medium big"] [--work FOLDER | --tmpfs] [--pty] [--wine] [--keep]
 #
 # With --pty, rakconv is also timed with its standard error on a
 # pseudo-terminal ("rakpty": the progress line and the summary drawn, as for a
@@ -30,8 +30,11 @@
 # of --reps runs (7 by default). Three sets (rakgen.cpp): "small"
 # (--small-count records of 1-10 KB), "medium" (--medium-count records of
 # 5-200 KB) and "big" (200 records, --big-mb MB in all, three of them with
-# bodies of 50 MiB without CR or LF). The caches live in a fresh folder under
-# /tmp that is removed at the end (unless --keep). Timings are warm-cache:
+# bodies of 50 MiB without CR or LF). The caches live in a fresh folder
+# under the work folder (--work, else $RAK_BENCH_WORK, else $TMPDIR, else
+# /tmp) that is removed at the end (unless --keep); --tmpfs puts it on
+# /dev/shm, a tmpfs, where the kernel's part of a run is cheap and the
+# user-space cost shows. The report names the file system. Timings are warm-cache:
 # the generator has just written the records, so they are read from memory;
 # every output folder is removed and the disk synced before each timed
 # command, outside the timing.
@@ -45,6 +48,7 @@ sets="small medium big"
 keep=0
 pty=0
 wine=0
+work_parent=${RAK_BENCH_WORK:-${TMPDIR:-/tmp}}
 while [ $# -gt 0 ]; do
   case "$1" in
     --reps) reps=$2; shift 2 ;;
@@ -53,9 +57,11 @@ while [ $# -gt 0 ]; do
     --sets) sets=$2; shift 2 ;;
     --big-mb) big_mb=$2; shift 2 ;;
     --keep) keep=1; shift ;;
+    --work) work_parent=$2; shift 2 ;;
+    --tmpfs) work_parent=/dev/shm; shift ;;
     --pty) pty=1; shift ;;
     --wine) wine=1; shift ;;
-    *) echo "usage: $0 [--reps N] [--small-count N] [--medium-count N] [--big-mb N] [--sets LIST] [--pty] [--wine] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--reps N] [--small-count N] [--medium-count N] [--big-mb N] [--sets LIST] [--work FOLDER | --tmpfs] [--pty] [--wine] [--keep]" >&2; exit 2 ;;
   esac
 done
 
@@ -85,7 +91,8 @@ if [ "$wine" -eq 1 ]; then
   fi
 fi
 
-work=$(mktemp -d /tmp/rakbench.XXXXXX)
+[ -d "$work_parent" ] || { echo "run.sh: no work folder $work_parent" >&2; exit 2; }
+work=$(mktemp -d "$work_parent/rakbench.XXXXXX")
 wine_loader=/usr/lib/wine/wine64
 stop_wine() { [ "$wine" -eq 0 ] || WINEPREFIX=$work/wine /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 if [ "$keep" -eq 1 ]; then
@@ -267,6 +274,7 @@ report_set() {
 
 echo "rakconv whole-run benchmark on $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine widens the spread)"
+echo "work folder: $work ($(stat -f -c %T "$work") file system)"
 for set in $sets; do
   case "$set" in
     small) "$bin/rakgen" "$work/small" small "$small_count" >/dev/null ;;

@@ -44,7 +44,9 @@ void Stream::close() {
   sizeAtLastEndTest_ = -1;
 }
 
-File::File(std::string_view name, FileMode mode) { open(name, mode); }
+File::File(std::string_view name, FileMode mode) { open(checkedName(name), mode); }
+
+File::File(const CheckedName& name, FileMode mode) { open(name, mode); }
 
 File::~File() { close(); }
 
@@ -89,9 +91,8 @@ void File::close() {
   handle_ = os::kNoHandle;
 }
 
-void File::open(std::string_view name, FileMode mode) {
+void File::open(const CheckedName& name, FileMode mode) {
   close();
-  checkName(name);
   const bool reading = mode != FileMode::CreateOrTruncate;
   canRead_ = reading;
   canWrite_ = !reading;
@@ -106,7 +107,7 @@ void File::open(std::string_view name, FileMode mode) {
   isOpen_ = handle_ != os::kNoHandle;
   if (!isOpen_) {
     canRead_ = canWrite_ = canSeek_ = false;
-    throw OpenException("Cannot open or create file '" + std::string(name) + "'");
+    throw OpenException("Cannot open or create file '" + std::string(name.name) + "'");
   }
 }
 

@@ -6,15 +6,20 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fs/checked_name.h"
+
 namespace rak::fs {
 
 enum class FileMode {
-  ReadExisting,      // the existing file, from its first byte; readable only
+  // The existing file, from its first byte; readable only. On POSIX the
+  // reading leaves the file's last-access time as it was where the system
+  // allows it (the file's owner); Windows reads as it always has.
+  ReadExisting,
   CreateOrTruncate,  // a new empty file, or the existing one emptied; writable only
-  // As ReadExisting, but reading moves not the file's last-access time: a
-  // tool that only looks at files must not change what a later copy of their
-  // times gives. Where the system cannot be told so, the time is put back as
-  // it was when the file is closed.
+  // As ReadExisting, but reading moves not the file's last-access time on any
+  // platform: a tool that only looks at files must not change what a later
+  // copy of their times gives. Where the system moves it all the same, the
+  // time is put back as it was when the file is closed.
   ReadKeepingAccessTime,
 };
 
@@ -66,6 +71,7 @@ class File final : public Stream {
  public:
   // Opens `name`; raises OpenException "Cannot open or create file '<name>'".
   File(std::string_view name, FileMode mode);
+  File(const CheckedName& name, FileMode mode);
   ~File() override;
 
   std::size_t readBlock(char* buffer, std::size_t length) override;
@@ -75,7 +81,7 @@ class File final : public Stream {
   void close() override;
 
  private:
-  void open(std::string_view name, FileMode mode);
+  void open(const CheckedName& name, FileMode mode);
 
   std::intptr_t handle_ = -1;  // the system's handle; -1 when there is none
   // The size the open saw, until the first size query, read or write; -1

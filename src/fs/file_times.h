@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fs/checked_name.h"
+
 namespace rak::fs {
 
 struct FileTimes {
@@ -17,7 +19,10 @@ struct FileTimes {
 inline constexpr std::int64_t kUnknownTime = INT64_MIN;
 
 FileTimes readFileTimes(std::string_view name);
+FileTimes readFileTimes(const CheckedName& name);
 void applyFileTimes(std::string_view name, std::int64_t lastAccessTime,
+                    std::int64_t lastWriteTime);
+void applyFileTimes(const CheckedName& name, std::int64_t lastAccessTime,
                     std::int64_t lastWriteTime);
 
 }  // namespace rak::fs

@@ -20,8 +20,7 @@ bool looksLikeDriveRoot(std::string_view path) {
 }  // namespace
 
 bool pathExists(std::string_view name) {
-  checkName(name);
-  return os::exists(name);
+  return os::exists(checkedName(name));
 }
 
 // The climb is a loop over views into `path`, so a name of any depth needs
@@ -33,7 +32,7 @@ void mkdirRecurse(std::string_view path) {
   for (;;) {
     const std::string_view folder = missing.back();
     const std::string_view parent = parentView(folder);
-    if (os::exists(parent)) break;
+    if (os::exists(os::systemName(parent))) break;
     // The drive itself is missing: nothing can be created on it.
     if (looksLikeDriveRoot(parent)) throw systemFailure("", parent);
     // A name ending in a colon is its own parent; climbing would never end.
@@ -41,13 +40,12 @@ void mkdirRecurse(std::string_view path) {
     missing.push_back(parent);
   }
   for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-    if (!os::createFolder(*folder)) throw systemFailure("", *folder);
+    if (!os::createFolder(os::systemName(*folder))) throw systemFailure("", *folder);
   }
 }
 
 void removeFile(std::string_view name) {
-  checkName(name);
-  if (!os::removeFile(name)) throw systemFailure("", name);
+  if (!os::removeFile(checkedName(name))) throw systemFailure("", name);
 }
 
 }  // namespace rak::fs

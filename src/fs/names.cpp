@@ -1,6 +1,8 @@
 #include "fs/names.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -10,10 +12,30 @@
 
 namespace rak::fs {
 
+namespace {
+
+// The length of the ASCII bytes `text` starts with, eight at a time: they are
+// most of nearly every name, and each is a valid sequence by itself.
+std::size_t asciiPrefixLength(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
+
+}  // namespace
+
 void startFileServices() { os::startup(); }
 
 void validateUtf8(std::string_view name) {
   for (std::string_view rest = name; !rest.empty();) {
+    rest.remove_prefix(asciiPrefixLength(rest));
+    if (rest.empty()) return;
     const utf8::Sequence sequence = utf8::decode(rest);
     if (!sequence.valid) throw UtfException(static_cast<unsigned char>(rest[0]));
     rest.remove_prefix(sequence.length);
@@ -25,6 +47,11 @@ void checkName(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) {
     throw systemFailure("", name, os::invalidNameCode());
   }
+}
+
+CheckedName checkedName(std::string_view name) {
+  checkName(name);
+  return os::systemName(name);
 }
 
 FileException systemFailure(std::string_view prefix, std::string_view name) {

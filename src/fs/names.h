@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fs/checked_name.h"
 #include "fs/failures.h"
 #include "fs/os.h"
 
@@ -20,6 +21,13 @@ void validateUtf8(std::string_view name);
 // UTF-8, FileException "<name>: <system text>" when it holds a NUL byte (a
 // C-string call would silently use a shorter name).
 void checkName(std::string_view name);
+
+// A name checked (checkName) and formed for the system once, for a caller that
+// gives it to several services in turn: a record's times and its open, a
+// converted file's open and its times. Raises what checkName() raises; the
+// services given the result neither check nor form it again. The result
+// refers to `name`.
+CheckedName checkedName(std::string_view name);
 
 // A FileException "<prefix><name>: <system text>" for the error the last
 // failed primitive recorded, or for `code`.

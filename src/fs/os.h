@@ -2,16 +2,18 @@
 // platform is compiled in (os_posix.cpp, os_win32.cpp); the services above
 // them are written once.
 //
-// Every name given here has already passed checkName(): valid UTF-8 and free of
-// NUL bytes. It is still the caller's Windows-style name; turning it into the
-// platform's own form is the implementation's job.
+// Every name given here is a SystemName: the caller's Windows-style name,
+// which has passed checkName() (valid UTF-8 and free of NUL bytes), with the
+// platform's own form of it. systemName() forms it once, so a name given to
+// several primitives in turn (a record's times, then its open) is not formed
+// again for each.
 //
 // A primitive that fails records its system error code, which lastError()
 // returns until the next failure. Callers read it right after the failed call.
 // A primitive that takes a name may also raise the plain rak::Exception of
 // raiseConversionFailure() (names.h) when the name has no form the system
-// accepts (a name outside the ANSI code page on Windows); nothing else is
-// raised here.
+// accepts (a name outside the ANSI code page on Windows), as the system's
+// call for it would be made; nothing else is raised here.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +43,8 @@ enum class Flags {
   None,            // no flags, no attributes
   SequentialScan,  // a plain file, read once from start to end
   // Read without moving the last-access time; when the system moves it all
-  // the same, close() puts it back.
+  // the same, close() puts it back. (The POSIX primitives read every file
+  // without moving it where the system allows, whatever the flags.)
   KeepAccessTime,
 };
 
@@ -52,6 +55,23 @@ struct ReadResult {
   std::size_t count;  // bytes placed at the start of the buffer
   bool ok;            // false: the request failed (count is then 0)
 };
+
+// A name as the system takes it. It refers to the caller's name, which must
+// outlive it. Only the fields of the platform's calls are filled.
+struct SystemName {
+  std::string_view name;  // the caller's Windows-style name
+  std::string bytes;      // the form of the calls that take bytes: POSIX's, Windows' ANSI calls
+  std::wstring wide;      // the form of Windows' wide calls
+  // Set when every call refuses the name, with this code, as the system
+  // would (Windows: a name longer than any it takes).
+  std::optional<ErrorCode> refusal;
+  // Set when the name has no form in the calls' code page: each call raises
+  // the conversion failure for this code where it would have formed the name.
+  std::optional<ErrorCode> conversionError;
+};
+
+// The system's form of a name that has passed checkName(); raises nothing.
+SystemName systemName(std::string_view name);
 
 // Called once per process before any other primitive: picks the form of the
 // calls that take a name.
@@ -71,7 +91,7 @@ struct Opened {
 inline constexpr Opened kNotOpened{kNoHandle, -1};
 
 // A handle on the file (never a folder) to read or write its bytes.
-Opened open(std::string_view name, Access access, Share share, Disposition disposition,
+Opened open(const SystemName& name, Access access, Share share, Disposition disposition,
             Flags flags);
 // One request for up to `length` bytes.
 ReadResult read(Handle handle, char* buffer, std::size_t length);
@@ -93,7 +113,7 @@ std::int64_t size(Handle handle);
 bool close(Handle handle);
 
 // True when a file or folder of that name exists.
-bool exists(std::string_view name);
+bool exists(const SystemName& name);
 
 // What is at a name, looked at without following a link there, opening
 // anything or moving a time.
@@ -106,19 +126,19 @@ enum class PathKind {
   Refused,  // the system refuses the name or the way to it (too long, a file
             // on the way, no access, a Windows device name); error recorded
 };
-PathKind pathKind(std::string_view name);
-bool createFolder(std::string_view name);
+PathKind pathKind(const SystemName& name);
+bool createFolder(const SystemName& name);
 // Removes a file (never a folder).
-bool removeFile(std::string_view name);
+bool removeFile(const SystemName& name);
 
 // The entry's times in milliseconds since 1970 (kUnknownTime where the system
 // has none); false when the name cannot be found.
-bool readTimes(std::string_view name, FileTimes& times);
+bool readTimes(const SystemName& name, FileTimes& times);
 // Sets the last-access and last-write times of the file `name` (never a
 // folder); the creation time stays, and a time of kUnknownTime is left as it
 // is. Nothing when it worked; else the first step that failed, whose error is
 // the one recorded.
-std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+std::optional<TimesStep> setTimes(const SystemName& name, std::int64_t lastAccessTime,
                                   std::int64_t lastWriteTime);
 
 ErrorCode lastError();

@@ -31,8 +31,6 @@ thread_local ErrorCode recordedError = 0;
 void recordError(int code) { recordedError = code; }
 void recordErrno() { recordError(errno); }
 
-std::string systemName(std::string_view name) { return posixName(name, drivesRoot()); }
-
 int descriptor(Handle handle) { return static_cast<int>(handle); }
 
 // strerror_r comes in two forms: GNU returns the text, XSI fills the buffer.
@@ -52,10 +50,14 @@ int openFlags(Access access) {
   return O_CLOEXEC | O_NONBLOCK | (access == Access::Read ? O_RDONLY : O_WRONLY);
 }
 
-// Descriptors read without moving the last-access time, with that time as
-// it was at the open. O_NOATIME is allowed only to the file's owner (or with
-// CAP_FOWNER), and some file systems ignore it, so close() compares and puts
-// the time back when it moved all the same.
+// Every read leaves the file's last-access time as it was, where the system
+// allows it: O_NOATIME is allowed only to the file's owner (or with
+// CAP_FOWNER), and anyone else reads the file the plain way, which may move
+// the time. A file opened KeepAccessTime gets more: some file systems move
+// the time all the same (over NFS the server keeps it), so close() compares
+// and puts the time back, which again only the owner may.
+//
+// The descriptors opened KeepAccessTime, with the time as it was at the open.
 std::map<int, struct timespec>& accessTimesToKeep() {
   static std::map<int, struct timespec> kept;
   return kept;
@@ -192,22 +194,27 @@ bool readTimesOfFirstMatch(const std::string& path, FileTimes& times) {
 
 }  // namespace
 
+// Every name is handed to the system in its POSIX form, which any call takes.
+SystemName systemName(std::string_view name) {
+  SystemName system;
+  system.name = name;
+  system.bytes = posixName(name, drivesRoot());
+  return system;
+}
+
 // POSIX offers one form of each call; there is nothing to choose at start.
 void startup() {}
 void forceAnsiCalls(bool) {}
 
-Opened open(std::string_view name, Access access, Share, Disposition disposition,
+Opened open(const SystemName& name, Access access, Share, Disposition disposition,
             Flags flags) {
-  const std::string path = systemName(name);
+  const std::string& path = name.bytes;
   const int plainFlags = openFlags(access);
-  const bool keepAccessTime = flags == Flags::KeepAccessTime;
+  const bool reading = access == Access::Read;
   bool created = false;
-  int fd = openOrCreate(path, keepAccessTime ? plainFlags | O_NOATIME : plainFlags, disposition,
-                        created);
+  int fd = openOrCreate(path, reading ? plainFlags | O_NOATIME : plainFlags, disposition, created);
   // Refused to a reader who does not own the file: read it the plain way.
-  if (fd < 0 && keepAccessTime && errno == EPERM) {
-    fd = openOrCreate(path, plainFlags, disposition, created);
-  }
+  if (fd < 0 && reading && errno == EPERM) fd = openOrCreate(path, plainFlags, disposition, created);
   if (fd < 0) {
     recordErrno();
     return kNotOpened;
@@ -221,7 +228,7 @@ Opened open(std::string_view name, Access access, Share, Disposition disposition
     }
   }
   if (flags == Flags::SequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (keepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
+  if (flags == Flags::KeepAccessTime) accessTimesToKeep()[fd] = status.st_atim;
   // The check's status holds the size; a file just created was not checked.
   return {fd, created ? -1 : static_cast<std::int64_t>(status.st_size)};
 }
@@ -292,8 +299,8 @@ bool close(Handle handle) {
   return true;
 }
 
-bool exists(std::string_view name) {
-  const std::string path = systemName(name);
+bool exists(const SystemName& name) {
+  const std::string& path = name.bytes;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     recordErrno();
@@ -302,10 +309,9 @@ bool exists(std::string_view name) {
   return true;
 }
 
-PathKind pathKind(std::string_view name) {
-  const std::string path = systemName(name);
+PathKind pathKind(const SystemName& name) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) {
+  if (::lstat(name.bytes.c_str(), &status) != 0) {
     recordErrno();
     return errno == ENOENT ? PathKind::Missing : PathKind::Refused;
   }
@@ -315,8 +321,8 @@ PathKind pathKind(std::string_view name) {
   return PathKind::Other;
 }
 
-bool createFolder(std::string_view name) {
-  const std::string path = systemName(name);
+bool createFolder(const SystemName& name) {
+  const std::string& path = name.bytes;
   if (::mkdir(path.c_str(), 0777) != 0) {
     recordErrno();
     return false;
@@ -324,8 +330,8 @@ bool createFolder(std::string_view name) {
   return true;
 }
 
-bool removeFile(std::string_view name) {
-  const std::string path = systemName(name);
+bool removeFile(const SystemName& name) {
+  const std::string& path = name.bytes;
   if (::unlink(path.c_str()) != 0) {
     recordErrno();
     return false;
@@ -333,8 +339,8 @@ bool removeFile(std::string_view name) {
   return true;
 }
 
-bool readTimes(std::string_view name, FileTimes& times) {
-  const std::string path = systemName(name);
+bool readTimes(const SystemName& name, FileTimes& times) {
+  const std::string& path = name.bytes;
   if (readTimesOfPath(path, times)) return true;
   // As FindFirstFile does on Windows, a name with wildcards that is not itself
   // there stands for the first entry that matches it.
@@ -346,9 +352,9 @@ bool readTimes(std::string_view name, FileTimes& times) {
 // not opened: a converted file made read-only by the file-creation mask gets
 // its times too. Neither call follows a symbolic link at the name; the
 // folders above it are followed as usual.
-std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+std::optional<TimesStep> setTimes(const SystemName& name, std::int64_t lastAccessTime,
                                   std::int64_t lastWriteTime) {
-  const std::string path = systemName(name);
+  const std::string& path = name.bytes;
   struct stat status {};
   if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     recordErrno();

@@ -66,20 +66,23 @@ bool isAscii(std::string_view name) {
                      [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
-// The name in the ANSI code page: measured first, then converted; raises
-// when either step fails or the two disagree.
-std::string ansiName(std::string_view name) {
-  if (isAscii(name)) return std::string(name);
+// The name in the ANSI code page into `ansi`: measured first, then
+// converted; the system's error when either step fails or the two disagree.
+std::optional<ErrorCode> formAnsiName(std::string_view name, std::string& ansi) {
+  if (isAscii(name)) {
+    ansi = name;
+    return std::nullopt;
+  }
   const std::wstring wide = wideName(name);
   const int wideLength = static_cast<int>(wide.size());
   const int measured =
       ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  if (measured == 0) raiseConversionFailure(static_cast<ErrorCode>(::GetLastError()));
-  std::string ansi(static_cast<std::size_t>(measured), '\0');
+  if (measured == 0) return static_cast<ErrorCode>(::GetLastError());
+  ansi.assign(static_cast<std::size_t>(measured), '\0');
   const int converted = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(),
                                               measured, nullptr, nullptr);
-  if (converted != measured) raiseConversionFailure(static_cast<ErrorCode>(::GetLastError()));
-  return ansi;
+  if (converted != measured) return static_cast<ErrorCode>(::GetLastError());
+  return std::nullopt;
 }
 
 // The most UTF-16 units a name given to the system can have.
@@ -93,14 +96,6 @@ bool isTooLong(std::string_view name) {
   return utf8::utf16Length(name) > kLongestName;
 }
 
-// Refuses a name the system could not take, as it would: false, with the
-// system's code for a name that is too long.
-bool refuseTooLong(std::string_view name) {
-  if (!isTooLong(name)) return false;
-  recordedError = ERROR_FILENAME_EXCED_RANGE;
-  return true;
-}
-
 // Refuses a name that Windows takes for a device: opening a serial port or a
 // printer already acts on it, and the null device or the console would take
 // a converted file's bytes without keeping them.
@@ -111,25 +106,27 @@ bool refuseDevice(std::string_view name) {
 }
 
 // Hands `name` to a call that takes one, as every such call is made: a name
-// longer than the system takes is refused with the system's code for it;
-// otherwise the name is formed for the chosen calls and given to the wide
-// form (`wide`, a const wchar_t*) or the ANSI form (`ansi`, a const char*).
-// A result equal to `failure` records the call's error. The name is formed
-// before the call and released after the error is read, so that nothing
-// runs between the two.
+// the system refuses whatever the call is refused with its code, a name with
+// no form in the ANSI code page raises the conversion failure, and any other
+// goes to the wide form of the call (`wide`, given a const wchar_t*) or its
+// ANSI form (`ansi`, given a const char*), as chosen at start. A result equal
+// to `failure` records the call's error right after it, unless the caller
+// takes that failure for no error (`recordFailure` false).
 template <typename Result, typename WideCall, typename AnsiCall>
-Result callWithName(std::string_view name, Result failure, WideCall wide, AnsiCall ansi) {
-  if (refuseTooLong(name)) return failure;
+Result callWithName(const SystemName& name, Result failure, WideCall wide, AnsiCall ansi,
+                    bool recordFailure = true) {
+  if (name.refusal) {
+    recordedError = *name.refusal;
+    return failure;
+  }
+  if (name.conversionError) raiseConversionFailure(*name.conversionError);
   Result result = failure;
   if (useAnsiCalls) {
-    const std::string ansiForm = ansiName(name);
-    result = ansi(ansiForm.c_str());
-    if (result == failure) recordLastError();
+    result = ansi(name.bytes.c_str());
   } else {
-    const std::wstring wideForm = wideName(name);
-    result = wide(wideForm.c_str());
-    if (result == failure) recordLastError();
+    result = wide(name.wide.c_str());
   }
+  if (result == failure && recordFailure) recordLastError();
   return result;
 }
 
@@ -143,15 +140,46 @@ DWORD creationDisposition(Disposition disposition) {
   return disposition == Disposition::OpenExisting ? OPEN_EXISTING : CREATE_ALWAYS;
 }
 
-DWORD flagsAndAttributes(Flags flags) {
-  return flags == Flags::SequentialScan ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN : 0;
+// A file to be created or emptied is opened as whatever stands at its name,
+// never through a link put there after the look at the name (refuseLink).
+DWORD flagsAndAttributes(Flags flags, Disposition disposition) {
+  if (flags == Flags::SequentialScan) return FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+  return disposition == Disposition::CreateAlways ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
 }
 
-// CreateFile in the chosen form, for a name that is no device; the error is
-// recorded when it fails.
-HANDLE createFile(std::string_view name, DWORD rights, DWORD sharing, DWORD creation,
+// GetFileAttributes in the chosen form: INVALID_FILE_ATTRIBUTES when the
+// name cannot be found, with the error recorded if `recordFailure`.
+DWORD attributesOf(const SystemName& name, bool recordFailure) {
+  return callWithName(
+      name, INVALID_FILE_ATTRIBUTES, [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
+      [](const char* ansi) { return ::GetFileAttributesA(ansi); }, recordFailure);
+}
+
+// Refuses a name taken by a link of any kind, a reparse point (a symbolic
+// link, a junction, a mount point), where a file is to be created or
+// emptied: CREATE_ALWAYS would create or empty the file the link leads to,
+// wherever that is. The name's attributes are the link's own, not those of
+// what it leads to, also for a link that leads nowhere. The look comes before
+// the open because the open cannot refuse a link by itself: given
+// FILE_FLAG_OPEN_REPARSE_POINT, CREATE_ALWAYS acts on the link itself,
+// emptying or replacing it before a check of the handle could refuse it.
+//
+// A name not there yet, the common case, is no failure: nothing is recorded.
+bool refuseLink(const SystemName& name) {
+  const DWORD attributes = attributesOf(name, false);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return false;
+  }
+  recordedError = ERROR_CANT_RESOLVE_FILENAME;
+  return true;
+}
+
+// CreateFile in the chosen form, for a name that is no device, nor a link
+// where a file is to be created; the error is recorded when it fails.
+HANDLE createFile(const SystemName& name, DWORD rights, DWORD sharing, DWORD creation,
                   DWORD attributes) {
-  if (refuseDevice(name)) return INVALID_HANDLE_VALUE;
+  if (refuseDevice(name.name)) return INVALID_HANDLE_VALUE;
+  if (creation == CREATE_ALWAYS && refuseLink(name)) return INVALID_HANDLE_VALUE;
   return callWithName(
       name, INVALID_HANDLE_VALUE,
       [&](const wchar_t* wide) {
@@ -230,7 +258,7 @@ FoundEntry foundEntry(HANDLE search, const FindData& entry) {
 
 // FindFirstFile in the chosen form: the name's own entry, or for a name with
 // wildcards the first that matches.
-FoundEntry findFirst(std::string_view name) {
+FoundEntry findFirst(const SystemName& name) {
   FoundEntry found{};
   found.search = callWithName(
       name, INVALID_HANDLE_VALUE,
@@ -251,6 +279,22 @@ FoundEntry findFirst(std::string_view name) {
 
 }  // namespace
 
+// A name longer than any the system takes is not formed: the system would
+// only measure it to refuse it. A name is formed in the ANSI code page only
+// for the ANSI calls, which is where it can fail.
+SystemName systemName(std::string_view name) {
+  SystemName system;
+  system.name = name;
+  if (isTooLong(name)) {
+    system.refusal = ERROR_FILENAME_EXCED_RANGE;
+  } else if (useAnsiCalls) {
+    system.conversionError = formAnsiName(name, system.bytes);
+  } else {
+    system.wide = wideName(name);
+  }
+  return system;
+}
+
 void startup() {
   // The high bit of the version is clear on the NT family of Windows.
   useAnsiCalls = (::GetVersion() & 0x80000000u) != 0;
@@ -259,12 +303,12 @@ void startup() {
 void forceAnsiCalls(bool ansi) { useAnsiCalls = ansi; }
 
 // The open asks for no size here; the first end test does.
-Opened open(std::string_view name, Access access, Share share, Disposition disposition,
+Opened open(const SystemName& name, Access access, Share share, Disposition disposition,
             Flags flags) {
   const DWORD rights = desiredAccess(access);
   const DWORD sharing = shareMode(share);
   const DWORD creation = creationDisposition(disposition);
-  const DWORD attributes = flagsAndAttributes(flags);
+  const DWORD attributes = flagsAndAttributes(flags, disposition);
   const bool keepAccess = flags == Flags::KeepAccessTime;
   HANDLE handle = createFile(name, keepAccess ? rights | FILE_WRITE_ATTRIBUTES : rights, sharing,
                              creation, attributes);
@@ -379,19 +423,13 @@ bool close(Handle handle) {
   return true;
 }
 
-bool exists(std::string_view name) {
-  return callWithName(
-             name, INVALID_FILE_ATTRIBUTES,
-             [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
-             [](const char* ansi) { return ::GetFileAttributesA(ansi); }) != INVALID_FILE_ATTRIBUTES;
+bool exists(const SystemName& name) {
+  return attributesOf(name, true) != INVALID_FILE_ATTRIBUTES;
 }
 
-PathKind pathKind(std::string_view name) {
-  if (refuseDevice(name)) return PathKind::Refused;
-  const DWORD attributes = callWithName(
-      name, INVALID_FILE_ATTRIBUTES,
-      [](const wchar_t* wide) { return ::GetFileAttributesW(wide); },
-      [](const char* ansi) { return ::GetFileAttributesA(ansi); });
+PathKind pathKind(const SystemName& name) {
+  if (refuseDevice(name.name)) return PathKind::Refused;
+  const DWORD attributes = attributesOf(name, true);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const bool missing =
         recordedError == ERROR_FILE_NOT_FOUND || recordedError == ERROR_PATH_NOT_FOUND;
@@ -403,19 +441,19 @@ PathKind pathKind(std::string_view name) {
   return PathKind::File;
 }
 
-bool createFolder(std::string_view name) {
+bool createFolder(const SystemName& name) {
   return callWithName(
              name, FALSE, [](const wchar_t* wide) { return ::CreateDirectoryW(wide, nullptr); },
              [](const char* ansi) { return ::CreateDirectoryA(ansi, nullptr); }) != FALSE;
 }
 
-bool removeFile(std::string_view name) {
+bool removeFile(const SystemName& name) {
   return callWithName(
              name, FALSE, [](const wchar_t* wide) { return ::DeleteFileW(wide); },
              [](const char* ansi) { return ::DeleteFileA(ansi); }) != FALSE;
 }
 
-bool readTimes(std::string_view name, FileTimes& times) {
+bool readTimes(const SystemName& name, FileTimes& times) {
   const FoundEntry found = findFirst(name);
   if (found.search == INVALID_HANDLE_VALUE) return false;
   times = {toMillis(found.creation), toMillis(found.lastAccess), toMillis(found.lastWrite)};
@@ -423,11 +461,13 @@ bool readTimes(std::string_view name, FileTimes& times) {
   return true;
 }
 
-std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+std::optional<TimesStep> setTimes(const SystemName& name, std::int64_t lastAccessTime,
                                   std::int64_t lastWriteTime) {
   // No sharing: the times are not set while another handle holds the file.
-  const HANDLE handle =
-      createFile(name, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  // A link at the name is opened as itself, never followed: the times go
+  // to nothing outside the name.
+  const HANDLE handle = createFile(name, GENERIC_WRITE, 0, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return TimesStep::Open;
   // An unknown time is passed as none, which leaves that time as it is.
   const FILETIME access = fileTime(millisToFileTime(lastAccessTime));

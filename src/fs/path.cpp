@@ -8,10 +8,11 @@ namespace {
 
 bool endsWith(std::string_view text, char byte) { return !text.empty() && text.back() == byte; }
 
-std::string concat(std::string_view first, std::string_view second) {
+std::string concat(std::string_view first, std::string_view second,
+                   std::string_view third = {}) {
   std::string result;
-  result.reserve(first.size() + second.size());
-  result.append(first).append(second);
+  result.reserve(first.size() + second.size() + third.size());
+  result.append(first).append(second).append(third);
   return result;
 }
 
@@ -30,7 +31,7 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return concat(folder, name);
   }
   if (endsWith(folder, '\\')) return concat(folder, name);
-  return concat(concat(folder, "\\"), name);
+  return concat(folder, "\\", name);
 }
 
 std::string_view parentView(std::string_view path) {
@@ -41,7 +42,5 @@ std::string_view parentView(std::string_view path) {
   if (path[at - 1] == ':') return path.substr(0, at + 1);
   return path.substr(0, at);
 }
-
-std::string parentPath(std::string_view path) { return std::string(parentView(path)); }
 
 }  // namespace rak::fs

@@ -14,8 +14,7 @@ namespace rak::fs {
 std::string joinPath(std::string_view folder, std::string_view name);
 
 // The parent of a path, as mkdirRecurse climbs: "D:\conv" -> "D:\", "out" -> ".".
-std::string parentPath(std::string_view path);
-// The same as a view: a prefix of `path`, or ".".
+// A prefix of `path`, or ".".
 std::string_view parentView(std::string_view path);
 
 }  // namespace rak::fs

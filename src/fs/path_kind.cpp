@@ -6,9 +6,6 @@
 
 namespace rak::fs {
 
-PathKind pathKind(std::string_view name) {
-  checkName(name);
-  return os::pathKind(name);
-}
+PathKind pathKind(std::string_view name) { return os::pathKind(checkedName(name)); }
 
 }  // namespace rak::fs

@@ -33,8 +33,7 @@ std::optional<FileException> readOpenFile(os::Handle handle, std::string_view na
 }  // namespace
 
 std::string readWholeFile(std::string_view name) {
-  checkName(name);
-  const os::Handle handle = os::open(name, os::Access::Read, os::Share::Read,
+  const os::Handle handle = os::open(checkedName(name), os::Access::Read, os::Share::Read,
                                      os::Disposition::OpenExisting, os::Flags::SequentialScan)
                                 .handle;
   if (handle == os::kNoHandle) throw systemFailure("Cannot open file to read: ", name);

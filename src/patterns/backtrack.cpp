@@ -11,6 +11,7 @@
 // round without consuming anything); otherwise it tries every path in order.
 #include <algorithm>
 
+#include "patterns/prefilter.h"
 #include "patterns/prog.h"
 #include "patterns/search_space.h"
 

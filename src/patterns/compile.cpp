@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "common/failure.h"
+#include "patterns/prefilter.h"
 #include "patterns/prog.h"
 
 namespace rak::patterns {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <span>
 
+#include "patterns/prefilter.h"
 #include "patterns/prog.h"
 
 namespace rak::patterns {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "patterns/prefilter.h"
 #include "patterns/prog.h"
 #include "patterns/search_space.h"
 

@@ -100,10 +100,6 @@ struct Program {
 // alone refuses a pattern too large); raises Error if the count was wrong.
 void compileProgram(const SyntaxTree& tree, const Attributes& attributes, Program& prog);
 
-// Fill in anchoredStart, prefix and firstBytes from the tree.
-void planStarts(const SyntaxTree& tree, Program& prog);
-// Fill in `required` (after planStarts, which finds the prefix).
-void planRequired(const SyntaxTree& tree, Program& prog);
 // Fill in onePass when the pattern is a sequence without choices.
 void planOnePass(const SyntaxTree& tree, Program& prog);
 
@@ -134,13 +130,6 @@ bool onePassWholeMatch(const Program& prog, std::string_view text, std::size_t f
 // bounded backtracker (a visited set of at most 4 MiB, grown only as far as
 // the search gets); longer ones to the Pike VM.
 inline constexpr std::size_t kBoundedBudgetBits = std::size_t{32} * 1024 * 1024;
-
-// False when `required` does not occur at `from` or later, so that no
-// search from there can match.
-bool holdsRequired(const Program& prog, std::string_view text, std::size_t from);
-
-// The first offset at `pos` or later where a match may start, or npos.
-std::size_t nextCandidate(const Program& prog, std::string_view text, std::size_t pos);
 
 // The zero-width tests at offset `pos`. Outside the text counts as a
 // non-word byte.

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "patterns/held_bytes.h"
 #include "patterns/prog.h"
 
 namespace rak::patterns {
@@ -67,6 +68,15 @@ void evictOldest(ProgramCache& cache) {
   cache.entries.pop_back();
 }
 
+// The bytes a program holds, as the cache counts them.
+std::size_t programBytes(const Program& program) {
+  const OnePassPlan& plan = program.onePass;
+  return sizeof(Program) + sizeof(CacheEntry) + program.pattern.capacity() +
+         capacityBytes(program.insts) + capacityBytes(program.sets) +
+         program.prefix.capacity() + program.required.capacity() + capacityBytes(plan.steps) +
+         capacityBytes(plan.scanners);
+}
+
 // Keeps `program` unless another thread kept the same one meanwhile, or it
 // is larger than the whole cache.
 void keep(ProgramCache& cache, const std::shared_ptr<const Program>& program) {
@@ -83,11 +93,6 @@ void keep(ProgramCache& cache, const std::shared_ptr<const Program>& program) {
     throw;
   }
   cache.bytes += bytes;
-}
-
-template <typename T>
-std::size_t capacityBytes(const std::vector<T>& items) {
-  return items.capacity() * sizeof(T);
 }
 
 }  // namespace
@@ -119,14 +124,6 @@ std::shared_ptr<const Program> sharedProgram(std::string_view pattern,
   ++cache.compilations;
   keep(cache, program);
   return program;
-}
-
-std::size_t programBytes(const Program& program) {
-  const OnePassPlan& plan = program.onePass;
-  return sizeof(Program) + sizeof(CacheEntry) + program.pattern.capacity() +
-         capacityBytes(program.insts) + capacityBytes(program.sets) +
-         program.prefix.capacity() + program.required.capacity() + capacityBytes(plan.steps) +
-         capacityBytes(plan.scanners);
 }
 
 ProgramCacheCounts programCacheCounts() {

@@ -28,9 +28,6 @@ std::shared_ptr<const Program> sharedProgram(std::string_view pattern,
 std::shared_ptr<const Program> freshProgram(std::string_view pattern,
                                             const Attributes& attributes);
 
-// The bytes a program holds, as the cache counts them.
-std::size_t programBytes(const Program& program);
-
 struct ProgramCacheCounts {
   std::size_t entries = 0;
   std::size_t bytes = 0;

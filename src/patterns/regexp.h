@@ -28,7 +28,6 @@ struct regmatch_t {
 };
 
 struct Program;  // the compiled form, private to the engine
-enum class Strategy : int;  // patterns/strategies.h
 
 // A pattern object serves one use, or one caller's searches one after
 // another (each search replaces what the last one found). Its compiled
@@ -61,12 +60,7 @@ class RegExp {
   std::string_view matchText(std::size_t index) const noexcept;
 
  private:
-  friend bool searchWith(RegExp& re, Strategy strategy, std::string_view text,
-                         std::size_t from);
-  friend RegExp freshRegExp(std::string_view pattern, std::string_view attributes);
-  friend std::vector<std::string_view> splitOnPattern(std::string_view text,
-                                                      std::string_view pattern,
-                                                      std::string_view attributes);
+  friend struct RegExpAccess;  // the engine's own files
   enum class Compilation { Shared, Fresh };
   RegExp(Compilation compilation, std::string_view pattern, std::string_view attributes);
 

@@ -1,11 +1,10 @@
-// The byte scans: literal prefixes, runs of class members and the searches
-// for several literals at once, over the loops of vector_scan.h. Here are the
-// plain byte loops too, and the checks of the candidates the vector loops
-// find, which every implementation shares.
+// The engine's byte scans: literal prefixes and runs of class members, over
+// the loops of vector_scan.h. Here are the plain byte loops too, and the
+// checks of the candidates the vector loops find, which every implementation
+// shares (those of the literal sets are in literal_set.cpp).
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "patterns/byteset.h"
@@ -14,10 +13,6 @@
 
 namespace rak::patterns {
 namespace {
-
-const std::uint8_t* bytesOf(std::string_view text) {
-  return reinterpret_cast<const std::uint8_t*>(text.data());
-}
 
 bool isLowerLetter(std::uint8_t b) { return b >= 'a' && b <= 'z'; }
 
@@ -35,19 +30,6 @@ bool needleAt(const std::uint8_t* text, std::size_t at, const EdgeNeedle& needle
 
 bool oneOf(std::uint8_t b, const std::uint8_t few[3]) {
   return b == few[0] || b == few[1] || b == few[2];
-}
-
-// The literals of `set` that start at `at`, as bits.
-std::uint32_t literalsAt(const std::uint8_t* text, std::size_t size, std::size_t at,
-                         const LiteralSet& set) {
-  std::uint32_t found = 0;
-  for (std::size_t k = 0; k < set.literals.size(); ++k) {
-    const std::string& literal = set.literals[k];
-    if (static_cast<char>(text[at]) != literal.front() || size - at < literal.size()) continue;
-    if (std::memcmp(text + at, literal.data(), literal.size()) == 0)
-      found |= std::uint32_t{1} << k;
-  }
-  return found;
 }
 
 }  // namespace
@@ -81,13 +63,6 @@ std::size_t findByteOfByBytes(const std::uint8_t* text, std::size_t from, std::s
   return at;
 }
 
-LiteralHit findAnyLiteralByBytes(const std::uint8_t* text, std::size_t size, std::size_t from,
-                                 const LiteralSet& set) {
-  for (std::size_t at = from; at < size; ++at)
-    if (std::uint32_t found = literalsAt(text, size, at, set)) return {at, found};
-  return {};
-}
-
 std::size_t firstNeedleAmong(const std::uint8_t* text, std::size_t block,
                              std::uint32_t candidates, const EdgeNeedle& needle) {
   for (; candidates != 0; candidates &= candidates - 1) {
@@ -95,15 +70,6 @@ std::size_t firstNeedleAmong(const std::uint8_t* text, std::size_t block,
     if (needleAt(text, at, needle)) return at;
   }
   return std::string_view::npos;
-}
-
-LiteralHit firstLiteralAmong(const std::uint8_t* text, std::size_t size, std::size_t block,
-                             std::uint32_t candidates, const LiteralSet& set) {
-  for (; candidates != 0; candidates &= candidates - 1) {
-    std::size_t at = block + static_cast<std::size_t>(std::countr_zero(candidates));
-    if (std::uint32_t found = literalsAt(text, size, at, set)) return {at, found};
-  }
-  return {};
 }
 
 // ---- the engine's scans
@@ -186,36 +152,9 @@ std::size_t findLongLiteral(std::string_view text, std::size_t from, std::string
   return std::string_view::npos;
 }
 
-
 std::size_t findFoldedLiteral(std::string_view text, std::size_t from, std::string_view needle) {
   if (from > text.size() || text.size() - from < needle.size()) return std::string_view::npos;
   return scanKernels().findNeedle(bytesOf(text), text.size(), from, makeEdgeNeedle(needle, true));
-}
-
-// ---- the searches for callers beyond the engine
-
-LiteralSet makeLiteralSet(std::span<const std::string_view> literals) {
-  if (literals.size() > kMaxLiterals) throw std::invalid_argument("too many literals");
-  LiteralSet set;
-  for (std::string_view literal : literals) {
-    if (literal.empty()) throw std::invalid_argument("empty literal");
-    set.literals.emplace_back(literal);
-    set.longest = std::max(set.longest, literal.size());
-  }
-  return set;
-}
-
-LiteralHit findAnyLiteral(const LiteralSet& set, std::string_view text, std::size_t from) {
-  if (set.literals.empty() || from >= text.size()) return {};
-  return scanKernels().findAnyLiteral(bytesOf(text), text.size(), from, set);
-}
-
-std::size_t findAnyByte(std::string_view text, std::size_t from, std::string_view bytes) {
-  if (from >= text.size() || bytes.empty()) return text.size();
-  std::uint8_t few[3];
-  for (std::size_t k = 0; k < 3; ++k)
-    few[k] = static_cast<std::uint8_t>(bytes[std::min(k, bytes.size() - 1)]);
-  return scanKernels().findByteOf(bytesOf(text), from, text.size(), few, false);
 }
 
 }  // namespace rak::patterns

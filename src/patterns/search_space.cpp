@@ -10,13 +10,10 @@
 #include <array>
 #include <atomic>
 
+#include "patterns/held_bytes.h"
+
 namespace rak::patterns {
 namespace {
-
-template <typename T>
-std::size_t capacityBytes(const std::vector<T>& items) {
-  return items.capacity() * sizeof(T);
-}
 
 // One slot serves the run's single thread; the others serve tests and tools
 // that search on a few threads at once.
@@ -26,8 +23,7 @@ constexpr std::size_t kPooledSpaces = 4;
 // static object and after the last one is gone.
 std::array<std::atomic<SearchSpace*>, kPooledSpaces> pooled{};
 
-}  // namespace
-
+// The bytes a space holds, as kMaxKeptSearchBytes counts them.
 std::size_t bytesHeld(const SearchSpace& space) {
   const PikeSpace& pike = space.pike;
   const BacktrackSpace& backtrack = space.backtrack;
@@ -39,6 +35,8 @@ std::size_t bytesHeld(const SearchSpace& space) {
     bytes += capacityBytes(list.mark) + capacityBytes(list.threads) + capacityBytes(list.pool);
   return bytes;
 }
+
+}  // namespace
 
 SpaceLease takeSearchSpace() {
   for (std::atomic<SearchSpace*>& slot : pooled) {

@@ -73,9 +73,6 @@ struct SearchSpace {
 // the next search.
 inline constexpr std::size_t kMaxKeptSearchBytes = std::size_t{16} << 20;
 
-// The bytes a space holds, as kMaxKeptSearchBytes counts them.
-std::size_t bytesHeld(const SearchSpace& space);
-
 // Gives a space back to the pool when its lease ends (or frees it, when the
 // pool is full or the space too large to keep).
 struct GiveBackSpace {

@@ -1,5 +1,6 @@
-// The engine's matching strategies, one by one, for tests and differential
-// fuzzing. The product only ever uses Strategy::Automatic (RegExp::search).
+// The engine's matching strategies, one by one, for tests, differential
+// fuzzing and benchmarks (their choice is in exec.cpp). The product only ever
+// uses Strategy::Automatic (RegExp::search).
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,9 @@ enum class Strategy : int {
   Automatic,
   // The Pike VM alone (no accelerators): linear time, fixed stack.
   PikeVm,
+  // The deterministic single-pass matcher alone, for a pattern that is a
+  // sequence without choices; any other pattern runs the Pike VM.
+  OnePass,
   // The backtracker that remembers every (instruction, offset) pair it has
   // visited; linear time, but its visited set may take program size times
   // text length bits, so Automatic uses it only while that stays within
@@ -29,7 +33,7 @@ enum class Strategy : int {
 };
 
 // Same contract as RegExp::search: the leftmost match at `from` or later, its
-// spans in re.matches(). PikeVm and BoundedBacktrack cannot follow
+// spans in re.matches(). PikeVm, OnePass and BoundedBacktrack cannot follow
 // back-references; for a pattern that has them every strategy runs Backtrack.
 bool searchWith(RegExp& re, Strategy strategy, std::string_view text, std::size_t from);
 

@@ -8,10 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include "patterns/literal_set.h"
+#include <string_view>
 
 namespace rak::patterns {
+
+// The literal sets searched by the loops (patterns/literal_set.h, which the
+// loops' own files include): named here only.
+struct LiteralSet;
+struct LiteralHit;
+
+// A text's bytes as the loops read them.
+inline const std::uint8_t* bytesOf(std::string_view text) {
+  return reinterpret_cast<const std::uint8_t*>(text.data());
+}
 
 // A needle found by its first and its last byte, each compared after OR-ing a
 // fold mask: 0x20 for an ASCII letter that may stand in either case (the

@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 
+#include "patterns/literal_set.h"
 #include "patterns/vector_scan.h"
 
 namespace rak::patterns {

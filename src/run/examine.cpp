@@ -22,8 +22,8 @@ MissingKeys missingKeys(const RecordHeader& header) {
 
 }  // namespace
 
-RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
-                            RunPatterns& patterns) {
+RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes,
+                            const KeyScan& keyScan, ErrorLog& log, RunPatterns& patterns) {
   RecordVerdict result;
   const std::optional<std::span<char>> recordBytes = recordText(fileBytes);
   if (!recordBytes) {
@@ -32,9 +32,7 @@ RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, Er
     return result;
   }
   const std::span<char> text = *recordBytes;
-  const std::string_view textView(text.data(), text.size());
-  // The status and the four header values from one pass over the text.
-  const RecordKeys keys = findRecordKeys(textView);
+  const RecordKeys keys = recordKeysOf(keyScan, {fileBytes.data(), fileBytes.size()});
   if (keys.status) {
     logRecordStatus(log, path, *keys.status);
     result.outcome = RecordOutcome::Status;
@@ -46,10 +44,10 @@ RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, Er
 
   // Named while the header values still stand in the text: removing the
   // header lines moves the bytes they view.
-  std::string name = outputName(header.url, header.referer, patterns);
+  std::string name = outputName(header.url, header.referer);
 
-  const std::span<char> body = removeHeaderLines(text, patterns);
-  if (bodyLooksLikeHtml({body.data(), body.size()}, patterns)) {
+  const std::span<char> body = removeHeaderLines(text, headerLinesFound(keyScan), patterns);
+  if (bodyLooksLikeHtml({body.data(), body.size()})) {
     logRecordHoldsHtml(log, path);
     result.outcome = RecordOutcome::Html;
     return result;
@@ -57,6 +55,14 @@ RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, Er
   result.outputName = std::move(name);
   result.body = body;
   return result;
+}
+
+RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
+                            RunPatterns& patterns) {
+  const std::string_view bytes(fileBytes.data(), fileBytes.size());
+  KeyScan keyScan = startKeyScan(kRecordPrefixSize);
+  finishKeyScan(keyScan, bytes);
+  return examineRecord(path, fileBytes, keyScan, log, patterns);
 }
 
 }  // namespace rak::run

@@ -9,6 +9,7 @@
 
 #include "run/error_log.h"
 #include "run/outcome.h"
+#include "run/record_keys.h"
 #include "run/run_patterns.h"
 
 namespace rak::run {
@@ -22,5 +23,9 @@ namespace rak::run {
 // it is to be written; its times and bytes read are the reader's to fill.
 RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
                             RunPatterns& patterns);
+// The same, with the keys that reading the record found in `fileBytes` (a
+// finished scan of them), so that they are not looked for again.
+RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, const KeyScan& keys,
+                            ErrorLog& log, RunPatterns& patterns);
 
 }  // namespace rak::run

@@ -1,5 +1,7 @@
 #include "run/output.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -7,47 +9,94 @@
 #include "common/interrupt.h"
 #include "fs/file.h"
 #include "fs/folders.h"
+#include "fs/names.h"
 
 namespace rak::run {
 
 namespace {
 
-// The piece `fromEnd` places before the end (1: the last one) of `text` cut
-// at every "/", as splitOnPattern(text, "/") gives it (empty pieces count);
-// empty when there are fewer pieces. Found from the end, so a text of
-// millions of slashes costs no list of pieces.
-std::string_view pieceFromEnd(std::string_view text, std::size_t fromEnd) {
-  std::string_view before = text;  // the text up to the end of the piece wanted
-  for (std::size_t passed = 1; passed < fromEnd; ++passed) {
-    const std::size_t slash = before.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    before = before.substr(0, slash);
+// The last three pieces of `text` cut at every "/", as splitOnPattern(text,
+// "/") gives them (empty pieces count; a missing piece is empty), found in
+// one walk back from the end, so a text of millions of slashes costs no
+// list of pieces. With `wanted` 1 only the last piece is looked for.
+struct LastPieces {
+  std::string_view thirdLast, secondLast, last;
+};
+LastPieces lastPieces(std::string_view text, std::size_t wanted = 3) {
+  std::array<std::size_t, 3> slashes{};  // the last three, from the end
+  std::size_t found = 0;
+  for (std::size_t at = text.size(); at-- > 0 && found < wanted;) {
+    if (text[at] == '/') slashes[found++] = at;
   }
-  const std::size_t slash = before.rfind('/');
-  return slash == std::string_view::npos ? before : before.substr(slash + 1);
+  // The piece between the slash `k` places from the end (3: the third-last)
+  // and the next one, from the start of the text where there is none.
+  const auto piece = [&](std::size_t k) -> std::string_view {
+    if (k > found + 1) return {};
+    const std::size_t start = k <= found ? slashes[k - 1] + 1 : 0;
+    const std::size_t end = k == 1 ? text.size() : slashes[k - 2];
+    return text.substr(start, end - start);
+  };
+  return {piece(3), piece(2), piece(1)};
+}
+
+// What an output name does with each byte: the URL's piece drops
+// / : * ? " > < | , ; and every backslash and colon left becomes "_".
+constexpr std::uint8_t kDroppedFromFilePart = 1;
+constexpr std::uint8_t kBecomesUnderscore = 2;
+constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (const char byte : std::string_view("/:*?\"><|,;")) {
+    table[static_cast<std::uint8_t>(byte)] |= kDroppedFromFilePart;
+  }
+  table['\\'] |= kBecomesUnderscore;
+  table[':'] |= kBecomesUnderscore;
+  return table;
+}();
+
+// Appends `piece` to the name at `to`, byte by byte as the table says,
+// dropping the bytes flagged `dropped`; where the name now ends.
+char* appendNamePiece(char* to, std::string_view piece, std::uint8_t dropped) {
+  for (const char byte : piece) {
+    const std::uint8_t what = kNameBytes[static_cast<std::uint8_t>(byte)];
+    // Written whatever it is, and kept only when not dropped: no branch a byte.
+    *to = (what & kBecomesUnderscore) != 0 ? '_' : byte;
+    to += (what & dropped) == 0 ? 1 : 0;
+  }
+  return to;
+}
+
+template <typename Name>
+std::optional<fs::File> openUnlessRaised(const Name& name, fs::FileMode mode) {
+  try {
+    return std::optional<fs::File>(std::in_place, name, mode);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
 
-std::string outputFilePart(std::string_view url, RunPatterns& runPatterns) {
-  return patterns::replacePattern(runPatterns.fileNameBytes, pieceFromEnd(url, 1), "");
-}
-
-std::string outputName(std::string_view url, std::string_view referer,
-                       RunPatterns& runPatterns) {
-  std::string name;
-  name.append(pieceFromEnd(referer, 3)).append("_");
-  name.append(pieceFromEnd(referer, 2)).append("_");
-  name.append(outputFilePart(url, runPatterns));
-  return patterns::replacePattern(runPatterns.nameSeparators, name, "_");
+std::string outputName(std::string_view url, std::string_view referer) {
+  const LastPieces refererPieces = lastPieces(referer);
+  const std::string_view thirdLast = refererPieces.thirdLast;
+  const std::string_view secondLast = refererPieces.secondLast;
+  const std::string_view filePiece = lastPieces(url, 1).last;
+  std::string name(thirdLast.size() + secondLast.size() + filePiece.size() + 2, '\0');
+  char* to = appendNamePiece(name.data(), thirdLast, 0);
+  *to++ = '_';
+  to = appendNamePiece(to, secondLast, 0);
+  *to++ = '_';
+  to = appendNamePiece(to, filePiece, kDroppedFromFilePart);  // the file part
+  name.resize(static_cast<std::size_t>(to - name.data()));
+  return name;
 }
 
 std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode) {
-  try {
-    return std::optional<fs::File>(std::in_place, path, mode);
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
+  return openUnlessRaised(path, mode);
+}
+
+std::optional<fs::File> tryOpen(const fs::CheckedName& name, fs::FileMode mode) {
+  return openUnlessRaised(name, mode);
 }
 
 void removeIncompleteFile(std::string_view path) {
@@ -67,7 +116,15 @@ void removeIfInterrupted(std::string_view path) {
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                                  const fs::FileTimes& recordTimes, ErrorLog& log) {
   stopIfInterrupted();  // nothing is made after an interrupt
-  std::optional<fs::File> file = tryOpen(path, fs::FileMode::CreateOrTruncate);
+  // The name is checked and formed for the system once, for the open and the
+  // times; a name the file services refuse is an open that failed.
+  std::optional<fs::CheckedName> name;
+  std::optional<fs::File> file;
+  try {
+    name.emplace(fs::checkedName(path));
+    file.emplace(*name, fs::FileMode::CreateOrTruncate);
+  } catch (const Exception&) {
+  }
   if (!file) {
     logOutputOpenError(log, path);
     return RecordOutcome::OutputOpenError;
@@ -82,7 +139,7 @@ RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
     removeIncompleteFile(path);
     return RecordOutcome::OutputWriteError;
   }
-  fs::applyFileTimes(path, recordTimes.lastAccessTime, recordTimes.lastWriteTime);
+  fs::applyFileTimes(*name, recordTimes.lastAccessTime, recordTimes.lastWriteTime);
   return RecordOutcome::Converted;
 }
 

@@ -10,23 +10,22 @@
 #include "fs/file_times.h"
 #include "run/error_log.h"
 #include "run/outcome.h"
-#include "run/run_patterns.h"
 
 namespace rak::run {
 
-// The last piece of the URL without the bytes / : * ? " > < | , ;
-std::string outputFilePart(std::string_view url, RunPatterns& patterns);
-
 // The third-last and second-last pieces of the referring page and the file
-// part, joined by "_"; a missing piece counts as empty. Then every backslash
-// and colon becomes "_": the URL and the referring page come from the
-// download, and the name must stay one plain name inside the output folder
-// (no drive, no root, no climbing, no alternate data stream).
-std::string outputName(std::string_view url, std::string_view referer, RunPatterns& patterns);
+// part (the last piece of the URL without the bytes / : * ? " > < | , ;),
+// joined by "_"; a missing piece counts as empty. Then every backslash and
+// colon becomes "_": the URL and the referring page come from the download,
+// and the name must stay one plain name inside the output folder (no drive,
+// no root, no climbing, no alternate data stream). Made in one pass over
+// the pieces.
+std::string outputName(std::string_view url, std::string_view referer);
 
 // A File opened on `path`, or none when opening it raised an Exception: each
 // open whose failure the run logs or tells and then goes on.
 std::optional<fs::File> tryOpen(std::string_view path, fs::FileMode mode);
+std::optional<fs::File> tryOpen(const fs::CheckedName& name, fs::FileMode mode);
 
 // Removes a file whose write came up short (a converted file or the log). A
 // failure leaves the short file behind, which its message already tells.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "common/interrupt.h"
@@ -11,9 +12,6 @@
 namespace rak::run {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kHeaderKeys = {"ContentType", "LastModified", "URL",
-                                                         "Referer"};
 
 std::string_view asView(std::span<const char> bytes) { return {bytes.data(), bytes.size()}; }
 
@@ -46,7 +44,99 @@ void growDuringRecord(RecordBuffer& buffer, std::size_t length, std::int64_t siz
                  length);
 }
 
+// Room for the next block of a record of which `length` bytes are read and
+// whose last end test saw `sizeSeen` bytes; false when the record is too big
+// to hold or the room cannot be had.
+bool makeRoom(RecordBuffer& buffer, std::size_t length, std::int64_t sizeSeen) {
+  const std::uint64_t needed =
+      std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(sizeSeen, 0)),
+                              length + kRecordBlockSize);
+  if (needed > kRecordAlwaysHeld && needed > largestRecordHeld()) return false;
+  try {
+    if (length == 0) {
+      prepareForRecord(buffer, sizeSeen);
+    } else {
+      growDuringRecord(buffer, length, sizeSeen);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Lets the storage go after a record too big to hold.
+void refuseRecord(RecordBuffer& buffer) {
+  buffer.storage.reset();
+  buffer.capacity = 0;
+  buffer.bytesOfSmallRecords = 0;
+  buffer.recordRefused = true;
+}
+
+bool isStopByte(char byte) { return byte == '\r' || byte == '\n' || byte == '\0'; }
+
+using FoundLines = std::array<std::optional<LineSpan>, kHeaderKeyCount>;
+
+// The lines found, in the order they stand in (an insertion sort: four
+// lines at most); how many there are.
+std::size_t linesInOrder(const FoundLines& found, std::array<LineSpan, kHeaderKeyCount>& lines) {
+  std::size_t count = 0;
+  for (const std::optional<LineSpan>& line : found) {
+    if (!line) continue;
+    std::size_t at = count++;
+    for (; at > 0 && lines[at - 1].start > line->start; --at) lines[at] = lines[at - 1];
+    lines[at] = *line;
+  }
+  return count;
+}
+
+// Whether cutting the lines (in the order they stand in) together gives
+// what removing them one after another, in key order, from what the earlier
+// removals left, gives. It does when no two overlap and each run of lines
+// that follow one another directly starts the text or follows a CR, LF or
+// NUL, and its cut puts no LF right after a CR: then no removal, whatever
+// its order, joins two stretches between stop bytes (so no key occurrence
+// is made or moved) and no match gains the CR LF that makes it a line, so
+// each later key's first line stays the one the scan found.
+bool cuttingTogetherKeepsTheOrder(std::string_view text, std::span<const LineSpan> lines) {
+  for (std::size_t first = 0; first < lines.size();) {
+    std::size_t last = first;
+    while (last + 1 < lines.size() && lines[last + 1].start == lines[last].end) ++last;
+    if (last + 1 < lines.size() && lines[last + 1].start < lines[last].end) return false;
+    const std::size_t before = lines[first].start;
+    const std::size_t after = lines[last].end;
+    if (before > 0) {
+      const char previous = text[before - 1];
+      if (!isStopByte(previous)) return false;
+      if (previous == '\r' && after < text.size() && text[after] == '\n') return false;
+    }
+    first = last + 1;
+  }
+  return true;
+}
+
+// The text without the lines, in one compaction: the pieces before each
+// line move forward, the last piece (the body) stays where it is.
+std::span<char> cutLines(std::span<char> text, std::span<const LineSpan> lines) {
+  if (lines.empty()) return text;
+  std::size_t to = lines.back().end;
+  for (std::size_t k = lines.size(); k-- > 0;) {
+    const std::size_t pieceStart = k == 0 ? 0 : lines[k - 1].end;
+    const std::size_t pieceLength = lines[k].start - pieceStart;
+    if (pieceLength == 0) continue;
+    to -= pieceLength;
+    std::memmove(text.data() + to, text.data() + pieceStart, pieceLength);
+  }
+  return text.subspan(to);
+}
+
+char lowerAscii(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte; }
+
 }  // namespace
+
+std::uint64_t largestRecordHeld() {
+  static const std::uint64_t largest = std::max(kRecordAlwaysHeld, machineMemoryBytes() / 2);
+  return largest;
+}
 
 void prepareForRecord(RecordBuffer& buffer, std::int64_t sizeSeen) {
   const std::size_t needed = roomFor(sizeSeen);
@@ -64,20 +154,28 @@ void prepareForRecord(RecordBuffer& buffer, std::int64_t sizeSeen) {
 
 std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer) {
   std::size_t length = 0;
+  buffer.keys = startKeyScan(kRecordPrefixSize);
+  buffer.recordRefused = false;
   // The end test asks for the size before every block anyway, so the buffer
   // is sized from what it saw instead of from a size query of its own.
   while (!file.atEnd()) {
     stopIfInterrupted();  // a record of gigabytes takes a while to read
-    if (length == 0) {
-      prepareForRecord(buffer, file.sizeAtLastEndTest());
-    } else {
-      growDuringRecord(buffer, length, file.sizeAtLastEndTest());
+    // Mostly the room made before the first block still holds the next.
+    const bool roomForBlock = length > 0 && buffer.capacity - length >= kRecordBlockSize;
+    if (!roomForBlock && !makeRoom(buffer, length, file.sizeAtLastEndTest())) {
+      refuseRecord(buffer);
+      return {};
     }
     const std::size_t count = file.read(buffer.storage.get() + length, kRecordBlockSize);
     // The end, or a failed read, which file.readFailed() goes on telling.
     if (count == 0) break;
     length += count;
+    // While the blocks are in cache.
+    if (length - buffer.keys.scannedTo >= kKeysScannedEvery) {
+      scanKeys(buffer.keys, {buffer.storage.get(), length});
+    }
   }
+  finishKeyScan(buffer.keys, {buffer.storage.get(), length});
   return {buffer.storage.get(), length};
 }
 
@@ -91,17 +189,12 @@ std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path,
   const std::array<std::string_view, 4> values = {header.contentType, header.lastModified,
                                                   header.url, header.referer};
   std::size_t warnings = 0;
-  for (std::size_t key = 0; key < kHeaderKeys.size(); ++key) {
-    if (!values[key].empty()) continue;
-    logMissingHeaderValue(log, path, kHeaderKeys[key]);
+  for (std::size_t header = 0; header < kHeaderKeyCount; ++header) {
+    if (!values[header].empty()) continue;
+    logMissingHeaderValue(log, path, headerKeyName(header));
     ++warnings;
   }
   return warnings;
-}
-
-std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern) {
-  patterns::RegExp expression(pattern);
-  return removeFirstMatch(text, expression);
 }
 
 std::span<char> removeFirstMatch(std::span<char> text, patterns::RegExp& expression) {
@@ -118,8 +211,35 @@ std::span<char> removeHeaderLines(std::span<char> text, RunPatterns& runPatterns
   return text;
 }
 
-bool bodyLooksLikeHtml(std::string_view body, RunPatterns& runPatterns) {
-  return patterns::findPattern(runPatterns.html, body.substr(0, kHtmlTestLength)) >= 0;
+std::array<std::optional<LineSpan>, kHeaderKeyCount> headerLinesFound(const KeyScan& scan) {
+  FoundLines lines;
+  for (std::size_t header = 0; header < kHeaderKeyCount; ++header) {
+    const KeyFound& found = scan.keys[header + 1];
+    if (!found.lined) continue;
+    lines[header] = LineSpan{found.lineStart - scan.textStart, found.lineEnd - scan.textStart};
+  }
+  return lines;
+}
+
+std::span<char> removeHeaderLines(std::span<char> text, const FoundLines& found,
+                                  RunPatterns& runPatterns) {
+  std::array<LineSpan, kHeaderKeyCount> inOrder{};
+  const std::span<const LineSpan> lines(inOrder.data(), linesInOrder(found, inOrder));
+  if (!cuttingTogetherKeepsTheOrder({text.data(), text.size()}, lines)) {
+    return removeHeaderLines(text, runPatterns);
+  }
+  return cutLines(text, lines);
+}
+
+bool bodyLooksLikeHtml(std::string_view body) {
+  const std::string_view head = body.substr(0, kHtmlTestLength);
+  for (std::size_t at = 0; at + 4 <= head.size(); ++at) {
+    if (lowerAscii(head[at]) == 'h' && lowerAscii(head[at + 1]) == 't' &&
+        lowerAscii(head[at + 2]) == 'm' && lowerAscii(head[at + 3]) == 'l') {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace rak::run

@@ -6,6 +6,7 @@
 // the whole record text, header and body alike.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "fs/file.h"
 #include "patterns/regexp.h"
 #include "run/error_log.h"
+#include "run/record_keys.h"
 #include "run/run_patterns.h"
 
 namespace rak::run {
@@ -24,6 +26,10 @@ namespace rak::run {
 inline constexpr std::size_t kRecordBlockSize = 1000;
 inline constexpr std::size_t kRecordPrefixSize = 4;
 inline constexpr std::size_t kHtmlTestLength = 10;
+// The keys are looked for in the blocks read whenever they add up to this
+// much: while the bytes are still in the processor's cache, and seldom
+// enough that what each scan costs to start is little beside the bytes.
+inline constexpr std::size_t kKeysScannedEvery = 16 * kRecordBlockSize;
 
 // The storage that a run reads its records into, one record after another.
 // It outlives the records: it grows when a record needs more room than it
@@ -38,7 +44,24 @@ struct RecordBuffer {
   // The bytes of the records read one after another since one last needed
   // more than a quarter of the storage.
   std::uint64_t bytesOfSmallRecords = 0;
+  // The keys of the record last read, found block by block as it was read.
+  KeyScan keys{};
+  // The record last read was too big to hold: larger than
+  // largestRecordHeld(), or its storage could not be had. Nothing of it was
+  // kept, and the storage was let go.
+  bool recordRefused = false;
 };
+
+// A record up to this size is always read; a bigger one only up to half the
+// machine's memory. A record of more than that would take the memory the
+// rest of the machine needs, if the system let it be had at all, so it is
+// refused before any storage is asked for, as a read that fails.
+inline constexpr std::uint64_t kRecordAlwaysHeld = std::uint64_t{1} << 30;
+// The larger of kRecordAlwaysHeld and half the machine's memory (asked of
+// the system only for a record bigger than kRecordAlwaysHeld).
+std::uint64_t largestRecordHeld();
+// The machine's memory in bytes, as the system tells it (0 when it does not).
+std::uint64_t machineMemoryBytes();
 
 // A buffer up to this size is kept whatever records follow: faulting it in
 // again would cost at most 2,048 page faults, and what it holds idle stays
@@ -64,21 +87,14 @@ inline constexpr std::uint64_t kRecordBufferGiveBackAfter = 16;
 // of much smaller records.
 void prepareForRecord(RecordBuffer& buffer, std::int64_t sizeSeen);
 
-// The four values as views into the record text: a value may be as long as
-// the record, so it is not copied. They hold only while the text is
-// unchanged (removeHeaderLines moves it).
-struct RecordHeader {
-  std::string_view contentType;
-  std::string_view lastModified;
-  std::string_view url;
-  std::string_view referer;
-};
-
 // Reads `file` in blocks of 1000 bytes while it is not at its end, into
 // `buffer` (grown when the file needs more room); the bytes read, at the
-// start of its storage. A failed read ends the reading; file.readFailed()
-// then tells that the bytes are not the whole record. Raises RunInterrupted
-// between blocks once an interrupt is requested.
+// start of its storage. The keys of the record text (after the prefix) are
+// found in each block as it comes, into buffer.keys. A failed read ends the
+// reading; file.readFailed() then tells that the bytes are not the whole
+// record. A record too big to hold is not read: no bytes, and
+// buffer.recordRefused. Raises RunInterrupted between blocks once an
+// interrupt is requested.
 std::span<char> readRecordBytes(fs::File& file, RecordBuffer& buffer);
 
 // The record text: the bytes of the record file after its four-byte prefix;
@@ -89,20 +105,38 @@ std::optional<std::span<char>> recordText(std::span<char> fileBytes);
 // of lines written.
 std::size_t logMissingHeaderValues(ErrorLog& log, std::string_view path, const RecordHeader& header);
 
-// Removes the first match of `pattern` from `text`, as replacePattern with an
-// empty replacement does, but in place: the bytes before the match move
-// forward over it, so the text now starts later in the same buffer and the
-// long body behind a header line is never copied.
-std::span<char> removeFirstMatch(std::span<char> text, std::string_view pattern);
+// Removes the first match of `expression` from `text`, as replacePattern
+// with an empty replacement does, but in place: the bytes before the match
+// move forward over it, so the text now starts later in the same buffer and
+// the long body behind a header line is never copied.
 std::span<char> removeFirstMatch(std::span<char> text, patterns::RegExp& expression);
 
 // The body: the text without the first well-formed line ("key=", at least one
-// byte, CR LF) of each of the four keys, removed in the order of the keys.
+// byte, CR LF) of each of the four keys, removed in the order of the keys,
+// each from what the removals before it left.
 std::span<char> removeHeaderLines(std::span<char> text, RunPatterns& patterns);
+
+// A header line in the text: its key up to its CR LF, CR LF included.
+struct LineSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+// The first well-formed line of each header key that a finished scan found,
+// as offsets into the text that starts at the scan's textStart.
+std::array<std::optional<LineSpan>, kHeaderKeyCount> headerLinesFound(const KeyScan& scan);
+
+// As removeHeaderLines, from the lines the scan found in `text`: cut in one
+// move when cutting them together gives what removing them one after
+// another does (every line starts the text or follows a CR, LF or NUL, and
+// no cut makes a new CR LF), else removed one after another by the run's
+// patterns.
+std::span<char> removeHeaderLines(std::span<char> text,
+                                  const std::array<std::optional<LineSpan>, kHeaderKeyCount>& lines,
+                                  RunPatterns& patterns);
 
 // True when "html", in any letter case, lies whole within the first 10 bytes
 // of the body, so starts at one of its first seven (within the whole body when
 // it is shorter): "<!DOCTYPE html" passes, its "html" ends at byte 14.
-bool bodyLooksLikeHtml(std::string_view body, RunPatterns& patterns);
+bool bodyLooksLikeHtml(std::string_view body);
 
 }  // namespace rak::run

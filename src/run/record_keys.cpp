@@ -1,136 +1,152 @@
 #include "run/record_keys.h"
 
-#include <array>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <span>
-
-#include "patterns/literal_set.h"
+#include "run/record_keys_scan.h"
 
 namespace rak::run {
 namespace {
 
-// The bytes a "[^\r\n]" run stops at (a negated class never takes NUL).
-constexpr std::string_view kStopBytes("\r\n\0", 3);
+constexpr std::size_t npos = std::string_view::npos;
 
-// STATUS= first, then the header keys in the order of RecordHeader.
-const patterns::LiteralSet& recordKeys() {
-  static const patterns::LiteralSet keys = patterns::makeLiteralSet(
-      {"STATUS=", "ContentType=", "LastModified=", "URL=", "Referer="});
-  return keys;
-}
-
-// Every key ends in "=" and holds no other "=", and the byte before the "="
-// tells the keys apart (S, e, d, L, r). So each "=" of the text ends at most
-// one key, the one its previous byte names, and the keys are found by
-// looking for "=" alone with the engine's byte search: a fraction of the work
-// of testing every position for the first and last byte of five keys, on
-// any text with few "=". On a text dense in "=" (a ruler of "=====", long
-// query strings) each "=" costs a search of its own, more than it spares, so
-// once a search has met more than one "=" in kBytesPerEquals bytes, the next
-// kFilterStretch bytes go to the five-key filter instead. Either way the hit
-// is the same: the first key at the position asked or later.
-struct KeyScan {
-  std::string_view text;
-  const patterns::LiteralSet& keys;
-  std::array<std::uint8_t, 256> keyBefore{};  // key index + 1 by the byte before its "="
-  std::size_t filterUntil = 0;                // the five-key filter serves below this
-};
-
-constexpr std::size_t kShortestKey = 4;  // "URL="
-constexpr std::size_t kEqualsBeforeJudging = 16;
-constexpr std::size_t kBytesPerEquals = 64;
-constexpr std::size_t kFilterStretch = 64 * 1024;
-
-KeyScan startKeyScan(std::string_view text, const patterns::LiteralSet& keys) {
-  KeyScan scan{.text = text, .keys = keys};
-  for (std::size_t k = 0; k < keys.literals.size(); ++k) {
-    const std::string_view key = keys.literals[k];
-    scan.keyBefore[static_cast<std::uint8_t>(key[key.size() - 2])] =
-        static_cast<std::uint8_t>(k + 1);
+constexpr KeyBefore makeKeyBefore() {
+  KeyBefore before{};
+  for (std::size_t k = 0; k < kRecordKeys.size(); ++k) {
+    const std::string_view key = kRecordKeys[k];
+    before[static_cast<std::uint8_t>(key[key.size() - 2])] = static_cast<std::uint8_t>(k + 1);
   }
-  return scan;
+  return before;
+}
+constexpr KeyBefore kKeyBefore = makeKeyBefore();
+
+// The first stop byte in [from, end), or end: the bytes a "[^\r\n]" run
+// stops at (a negated class never takes NUL).
+std::size_t findStop(std::string_view bytes, std::size_t from, std::size_t end) {
+  return nextStopByte(bytes.data(), from, end);
 }
 
-// The first key that starts at `from` or later, as findAnyLiteral reports it.
-patterns::LiteralHit findNextKey(KeyScan& scan, std::size_t from) {
-  const std::string_view text = scan.text;
-  if (from < scan.filterUntil) return patterns::findAnyLiteral(scan.keys, text, from);
-  std::size_t equalsSeen = 0;
-  for (std::size_t probe = from + kShortestKey - 1;;) {
-    const std::size_t equals = patterns::findAnyByte(text, probe, "=");
-    if (equals == text.size()) return {};
-    if (++equalsSeen >= kEqualsBeforeJudging && equals - from < equalsSeen * kBytesPerEquals) {
-      scan.filterUntil = equals + kFilterStretch;
-      return patterns::findAnyLiteral(scan.keys, text, from);
-    }
-    probe = equals + 1;
-    const std::size_t k = scan.keyBefore[static_cast<std::uint8_t>(text[equals - 1])];
-    if (k == 0) continue;
-    const std::string_view key = scan.keys.literals[k - 1];
-    if (equals + 1 < from + key.size()) continue;  // it would start before `from`
-    const std::size_t start = equals + 1 - key.size();
-    if (text.compare(start, key.size(), key) != 0) continue;
-    return {.offset = start, .literals = std::uint32_t{1} << (k - 1)};
+// A match of `found` ended at the stop byte at `stop`: the key's line when
+// CR LF stands there and it has none yet. With the byte after the stop not
+// read yet, the test waits for it (`complete`: nothing more comes).
+void checkLine(KeyFound& found, std::string_view bytes, std::size_t stop, bool complete) {
+  found.lineCheckAt = npos;
+  if (found.lined) return;
+  if (stop + 1 >= bytes.size()) {
+    if (!complete && stop < bytes.size()) found.lineCheckAt = stop;
+    return;
+  }
+  if (bytes[stop] != '\r' || bytes[stop + 1] != '\n') return;
+  found.lined = true;
+  found.lineStart = found.start;
+  found.lineEnd = stop + 2;
+}
+
+// The open stretch ends at `stop` (a stop byte, or the end of the text):
+// so do the matches that run in it.
+void closeStretch(KeyScan& scan, std::string_view bytes, std::size_t stop, bool complete) {
+  scan.stretchEnd = stop;
+  scan.stretchOpen = false;
+  for (KeyFound& found : scan.keys) {
+    if (!found.matched || found.end != npos) continue;
+    found.end = stop;
+    checkLine(found, bytes, stop, complete);
   }
 }
 
-struct KeyMatch {
-  bool occurs = false;   // the key stands somewhere in the text
-  bool matched = false;  // and some occurrence starts a match
-  std::size_t start = 0;  // the last match, key included
-  std::size_t end = 0;
-};
+// The stop bytes that end the stretch at or after `from`, looked for in
+// the bytes read so far.
+void findStretchEnd(KeyScan& scan, std::string_view bytes, std::size_t from, bool complete) {
+  const std::size_t stop = findStop(bytes, from, bytes.size());
+  if (stop < bytes.size() || complete) {
+    closeStretch(scan, bytes, stop, complete);
+  } else {
+    scan.stretchEnd = stop;
+    scan.stretchOpen = true;
+  }
+}
 
-// The bytes of the match after its first `keyLength` bytes, a view into
-// `text`; empty without a match.
-std::string_view valueAfterKey(std::string_view text, const KeyMatch& match,
+// The "=" at `equals` ends key k - 1 if the key's other bytes stand before
+// it, inside the text.
+void keyAt(KeyScan& scan, std::string_view bytes, std::size_t equals, std::size_t k,
+           bool complete) {
+  const std::string_view key = kRecordKeys[k];
+  if (equals + 1 < scan.textStart + key.size()) return;
+  const std::size_t start = equals + 1 - key.size();
+  if (bytes.compare(start, key.size(), key) != 0) return;
+  KeyFound& found = scan.keys[k];
+  found.occurs = true;
+  if (found.matched && start < found.end) return;  // inside its own last match
+  const std::size_t afterKey = equals + 1;
+  if (afterKey > scan.stretchEnd) findStretchEnd(scan, bytes, afterKey, complete);
+  if (afterKey == scan.stretchEnd) return;  // no byte to take
+  found.matched = true;
+  found.start = start;
+  found.end = scan.stretchOpen ? npos : scan.stretchEnd;
+  if (!scan.stretchOpen) checkLine(found, bytes, scan.stretchEnd, complete);
+}
+
+// Where the "=" are looked for up to in this call: the whole text once it
+// is complete; until then the last byte waits (whether a key's "=" starts a
+// match depends on the byte after it), and so do the bytes short of a whole
+// step of the vector loop.
+std::size_t scanEnd(const KeyScan& scan, std::string_view bytes, bool complete) {
+  if (complete) return bytes.size();
+  if (bytes.size() <= scan.scannedTo) return scan.scannedTo;
+  const std::size_t ready = bytes.size() - 1 - scan.scannedTo;
+  return scan.scannedTo + ready / kKeyScanStep * kKeyScanStep;
+}
+
+// Takes in the bytes read since the last call.
+void scan(KeyScan& scan, std::string_view bytes, bool complete) {
+  for (KeyFound& found : scan.keys) {
+    if (found.lineCheckAt != npos) checkLine(found, bytes, found.lineCheckAt, complete);
+  }
+  if (scan.stretchOpen) findStretchEnd(scan, bytes, scan.stretchEnd, complete);
+  const std::size_t end = scanEnd(scan, bytes, complete);
+  for (std::size_t at = scan.scannedTo; at < end;) {
+    const std::size_t equals = nextKeyEquals(bytes.data(), at, end, kKeyBefore);
+    if (equals == end) break;
+    keyAt(scan, bytes, equals, kKeyBefore[static_cast<std::uint8_t>(bytes[equals - 1])] - 1u,
+          complete);
+    at = equals + 1;
+  }
+  if (end > scan.scannedTo) scan.scannedTo = end;
+}
+
+// The bytes of the match after its key, a view into `bytes`; empty without
+// a match.
+std::string_view valueAfterKey(std::string_view bytes, const KeyFound& found,
                                std::size_t keyLength) {
-  if (!match.matched) return {};
-  return text.substr(match.start + keyLength, match.end - match.start - keyLength);
-}
-
-// The matches of every literal of `keys`, index for index. No key may hold
-// CR, LF or NUL; every key ends in "=" (see KeyScan).
-void findLastKeyMatches(std::string_view text, const patterns::LiteralSet& keys,
-                        std::span<KeyMatch> matches) {
-  // The end of the stretch without CR, LF or NUL that holds the bytes after
-  // the latest key looked at. Keys hold none of those bytes, and each key
-  // begins after the one before, so a later key that ends inside the
-  // stretch lies in it too: every byte is scanned for a stop at most once.
-  std::size_t stretchEnd = 0;
-  KeyScan scan = startKeyScan(text, keys);
-  for (patterns::LiteralHit hit = findNextKey(scan, 0); hit.offset != std::string_view::npos;
-       hit = findNextKey(scan, hit.offset + 1)) {
-    for (std::uint32_t found = hit.literals; found != 0; found &= found - 1) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(found));
-      KeyMatch& match = matches[k];
-      match.occurs = true;
-      if (match.matched && hit.offset < match.end) continue;  // inside its own last match
-      const std::size_t afterKey = hit.offset + keys.literals[k].size();
-      if (afterKey > stretchEnd) stretchEnd = patterns::findAnyByte(text, afterKey, kStopBytes);
-      if (afterKey == stretchEnd) continue;  // no byte to take
-      match.matched = true;
-      match.start = hit.offset;
-      match.end = stretchEnd;
-    }
-  }
+  if (!found.matched) return {};
+  return bytes.substr(found.start + keyLength, found.end - found.start - keyLength);
 }
 
 }  // namespace
 
-RecordKeys findRecordKeys(std::string_view text) {
-  const patterns::LiteralSet& keys = recordKeys();
-  std::array<KeyMatch, 5> matches{};
-  findLastKeyMatches(text, keys, matches);
+KeyScan startKeyScan(std::size_t textStart) {
+  // No key ends before the "=" of the shortest can stand, and never at the
+  // very first byte, so the loop may always read the byte before an "=".
+  return KeyScan{.textStart = textStart, .scannedTo = textStart + 1};
+}
+
+void scanKeys(KeyScan& keyScan, std::string_view bytes) { scan(keyScan, bytes, false); }
+
+void finishKeyScan(KeyScan& keyScan, std::string_view bytes) { scan(keyScan, bytes, true); }
+
+RecordKeys recordKeysOf(const KeyScan& scan, std::string_view bytes) {
   RecordKeys result;
-  if (matches[0].occurs) result.status = std::string(valueAfterKey(text, matches[0], 0));
+  const KeyFound& status = scan.keys[kStatusKey];
+  if (status.occurs) result.status = valueAfterKey(bytes, status, 0);
   std::string_view* const values[] = {&result.header.contentType, &result.header.lastModified,
-                                 &result.header.url, &result.header.referer};
-  for (std::size_t k = 1; k < matches.size(); ++k)
-    *values[k - 1] = valueAfterKey(text, matches[k], keys.literals[k].size());
+                                      &result.header.url, &result.header.referer};
+  for (std::size_t header = 0; header < kHeaderKeyCount; ++header) {
+    *values[header] = valueAfterKey(bytes, scan.keys[header + 1], kRecordKeys[header + 1].size());
+  }
   return result;
+}
+
+RecordKeys findRecordKeys(std::string_view text) {
+  KeyScan scan = startKeyScan(0);
+  finishKeyScan(scan, text);
+  return recordKeysOf(scan, text);
 }
 
 }  // namespace rak::run

@@ -1,18 +1,21 @@
 #include "run/run_patterns.h"
 
+#include <string>
+#include <utility>
+
 namespace rak::run {
 
-using patterns::RegExp;
+namespace {
+
+template <std::size_t... header>
+std::array<patterns::RegExp, kHeaderKeyCount> headerLinePatterns(std::index_sequence<header...>) {
+  return {patterns::RegExp(std::string(kRecordKeys[header + 1]) + "([^\r\n]+)\r\n")...};
+}
+
+}  // namespace
 
 RunPatterns compileRunPatterns() {
-  return RunPatterns{
-      .headerLines = {RegExp("ContentType=([^\r\n]+)\r\n"), RegExp("LastModified=([^\r\n]+)\r\n"),
-                      RegExp("URL=([^\r\n]+)\r\n"), RegExp("Referer=([^\r\n]+)\r\n")},
-      // A class of ten bytes (the slash escaped).
-      .fileNameBytes = RegExp("[\\/:*?\"><|,;]", "g"),
-      .nameSeparators = RegExp("[\\\\:]", "g"),
-      .html = RegExp("html", "i"),
-  };
+  return RunPatterns{.headerLines = headerLinePatterns(std::make_index_sequence<kHeaderKeyCount>())};
 }
 
 }  // namespace rak::run

@@ -5,6 +5,7 @@
 #include "common/interrupt.h"
 #include "fs/path.h"
 #include "fs/file_times.h"
+#include "fs/names.h"
 #include "run/examine.h"
 #include "run/output.h"
 
@@ -24,20 +25,23 @@ RecordVerdict skipped(RecordOutcome outcome, const fs::FileTimes& times, std::ui
 
 RecordVerdict readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
                                    RunPatterns& patterns, fs::FileMode mode) {
-  const fs::FileTimes times = fs::readFileTimes(path);
-  std::optional<fs::File> file = tryOpen(path, mode);
+  // Checked and formed for the system once, for the times and the open.
+  const fs::CheckedName name = fs::checkedName(path);
+  const fs::FileTimes times = fs::readFileTimes(name);
+  std::optional<fs::File> file = tryOpen(name, mode);
   if (!file) {
     logRecordOpenError(log, path);
     return skipped(RecordOutcome::OpenError, times, 0);
   }
   const std::span<char> bytes = readRecordBytes(*file, buffer);
-  const bool readFailed = file->readFailed();
+  // A record too big to hold is skipped as one whose read failed.
+  const bool readFailed = file->readFailed() || buffer.recordRefused;
   file->close();
   if (readFailed) {
     logRecordReadError(log, path);
     return skipped(RecordOutcome::ReadError, times, bytes.size());
   }
-  RecordVerdict verdict = examineRecord(path, bytes, log, patterns);
+  RecordVerdict verdict = examineRecord(path, bytes, buffer.keys, log, patterns);
   verdict.bytesRead = bytes.size();
   verdict.times = times;
   return verdict;

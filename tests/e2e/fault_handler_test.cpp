@@ -34,10 +34,25 @@ std::string faultReportText(Fault fault) {
   return "rak::FaultError: Access Violation";
 }
 
+// Whether this processor can make the fault at all. AArch64 never traps an
+// integer division: a quotient by zero is 0 and INT_MIN / -1 is INT_MIN, so
+// there the division cases have no fault to report.
+bool happensOnThisProcessor(Fault fault) {
+#if defined(__aarch64__)
+  return fault != Fault::Divide && fault != Fault::DivideOverflow;
+#else
+  static_cast<void>(fault);
+  return true;
+#endif
+}
+
 class FaultHandler : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultHandler, ReportsTheFaultThenTheConsoleAndExitsWithStatusOne) {
   ASSERT_FALSE(faultProgram().empty()) << "give the faulting program with --rakfault=PATH";
+  if (!happensOnThisProcessor(GetParam().fault)) {
+    GTEST_SKIP() << "this processor does not trap integer division";
+  }
   const support::ScratchFolder folder = caseFolder();
   const fs::path& root = folder.path;
   const ProcessRun run{.program = faultProgram(),

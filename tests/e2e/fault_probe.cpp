@@ -43,6 +43,16 @@ __attribute__((no_sanitize("undefined"))) int divide(int dividend, int divisor) 
   return dividend / divisor;
 }
 
+// An instruction the processor refuses. On x86 the compiler's trap is one
+// (ud2); on AArch64 it is a breakpoint (brk), so the permanently undefined
+// instruction is named there.
+void executeIllegalInstruction() {
+#if defined(__aarch64__)
+  asm volatile("udf #0");
+#endif
+  __builtin_trap();
+}
+
 // The signal an integer overflow is told by, sent to this process as the
 // system would send it: Wine raises it for no real fault, and Linux on
 // x86-64 sends it for none.
@@ -64,7 +74,7 @@ bool fault(std::string_view kind) {
   } else if (kind == "stack") {
     sink = recurseWithoutEnd(0);
   } else if (kind == "illegal") {
-    __builtin_trap();
+    executeIllegalInstruction();
   } else if (kind == "divide") {
     sink = divide(numerator, zero);
   } else if (kind == "overflow") {

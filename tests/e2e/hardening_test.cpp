@@ -262,6 +262,19 @@ const std::string kBigName = "site.example_dir_big.bin";
 
 MilliTimes inMillis(NanoTimes times) { return {times.lastAccess / 1'000'000, times.lastWrite / 1'000'000}; }
 
+// What the program wrote to standard error. When qemu runs it for another
+// processor, qemu itself reports a signal that ended the program with a core
+// dump ("qemu: uncaught target signal 3 (Quit) - core dumped"): that line is
+// the emulator's, not the program's.
+std::string programStandardError(const fs::path& file) {
+  std::string bytes = readBytes(file);
+  if (bytes.starts_with("qemu: uncaught target signal ") && bytes.ends_with(" - core dumped\n") &&
+      std::count(bytes.begin(), bytes.end(), '\n') == 1) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
 class Interrupted : public testing::TestWithParam<Interrupt> {};
 
 // The list: a record that is converted (and warned about, so that the log
@@ -302,7 +315,7 @@ TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
   }
   EXPECT_EQ(*status, interrupt.endStatus);
   EXPECT_EQ(readBytes(root / "stdout"), "");
-  EXPECT_EQ(readBytes(root / "stderr"), "");
+  EXPECT_EQ(programStandardError(root / "stderr"), "");
 
   std::vector<std::string> made;
   for (const auto& entry : fs::directory_iterator(work / "out")) {

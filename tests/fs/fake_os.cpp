@@ -103,12 +103,20 @@ namespace os {
 
 using fake::Call;
 
+// The fake keeps its files under the names as the caller gives them.
+SystemName systemName(std::string_view name) {
+  SystemName system;
+  system.name = name;
+  return system;
+}
+
 void startup() {}
 void forceAnsiCalls(bool) {}
 
 // The open tells no size: the end tests ask for every size, so that the
 // counts of Size calls show them.
-Opened open(std::string_view name, Access, Share, Disposition disposition, Flags) {
+Opened open(const SystemName& given, Access, Share, Disposition disposition, Flags) {
+  const std::string_view name = given.name;
   if (injectedFailure(Call::Open)) return kNotOpened;
   FakeSystem& system = fakeSystem();
   const auto file = system.files.find(name);
@@ -176,13 +184,15 @@ bool close(Handle handle) {
   return !failed;
 }
 
-bool exists(std::string_view name) {
+bool exists(const SystemName& given) {
+  const std::string_view name = given.name;
   const FakeSystem& system = fakeSystem();
   if (system.files.count(name) != 0 || system.folders.count(name) != 0) return true;
   return fails(fake::kNotFoundError);
 }
 
-bool createFolder(std::string_view name) {
+bool createFolder(const SystemName& given) {
+  const std::string_view name = given.name;
   FakeSystem& system = fakeSystem();
   if (system.files.count(name) != 0 || system.folders.count(name) != 0) {
     return fails(fake::kNotFoundError + 1);
@@ -192,7 +202,8 @@ bool createFolder(std::string_view name) {
   return true;
 }
 
-bool removeFile(std::string_view name) {
+bool removeFile(const SystemName& given) {
+  const std::string_view name = given.name;
   FakeSystem& system = fakeSystem();
   const auto file = system.files.find(name);
   if (file == system.files.end()) return fails(fake::kNotFoundError);
@@ -200,7 +211,8 @@ bool removeFile(std::string_view name) {
   return true;
 }
 
-bool readTimes(std::string_view name, FileTimes& times) {
+bool readTimes(const SystemName& given, FileTimes& times) {
+  const std::string_view name = given.name;
   const auto found = fakeSystem().times.find(name);
   if (found == fakeSystem().times.end()) return fails(fake::kNotFoundError);
   times = found->second;
@@ -208,8 +220,9 @@ bool readTimes(std::string_view name, FileTimes& times) {
 }
 
 // As the Win32 back-end does it: open, set, close, each able to fail.
-std::optional<TimesStep> setTimes(std::string_view name, std::int64_t lastAccessTime,
+std::optional<TimesStep> setTimes(const SystemName& given, std::int64_t lastAccessTime,
                                   std::int64_t lastWriteTime) {
+  const std::string_view name = given.name;
   if (injectedFailure(Call::Open)) return TimesStep::Open;
   FakeSystem& system = fakeSystem();
   const auto found = system.times.find(name);

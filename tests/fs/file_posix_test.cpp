@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fs/failures.h"
@@ -29,6 +31,35 @@ namespace {
 namespace stdfs = std::filesystem;
 
 using PosixFileStream = FsTest;
+
+// The user and group "nobody" runs as, for files it is to own.
+std::pair<uid_t, gid_t> nobodyIds() {
+  const passwd* nobody = ::getpwnam("nobody");
+  return nobody != nullptr ? std::pair{nobody->pw_uid, nobody->pw_gid}
+                           : std::pair<uid_t, gid_t>{65534, 65534};
+}
+
+// The exit status of a child that could not become the unprivileged user.
+constexpr int kNotDropped = 99;
+
+// Runs `body` in a child that has become the unprivileged user "nobody"
+// (root may read and write any file, and may always keep a last-access
+// time); its exit status, or kNotDropped. Only root can become another
+// user, so the callers skip otherwise.
+int exitStatusAsNobody(const std::function<int()>& body) {
+  const auto [user, group] = nobodyIds();
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) {
+      ::_exit(kNotDropped);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 // A FIFO with no other end would block an open for writing forever, and one
 // for reading at the first read; a device never ends. None is a file.
@@ -83,8 +114,9 @@ TEST_F(PosixFileStream, APlainFileIsReadAndWrittenWholeWithoutBlocking) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     if (i == 3) stdfs::remove(at("plain"));
-    const os::Handle handle =
-        os::open(at("plain"), c.access, os::Share::ReadWrite, c.disposition, c.flags).handle;
+    const os::Handle handle = os::open(os::systemName(at("plain")), c.access, os::Share::ReadWrite,
+                                       c.disposition, c.flags)
+                                  .handle;
     ASSERT_NE(handle, os::kNoHandle) << i;
     const int flags = ::fcntl(static_cast<int>(handle), F_GETFL);
     ASSERT_GE(flags, 0) << std::strerror(errno);
@@ -113,14 +145,15 @@ TEST_F(PosixFileStream, TheOpensCheckTellsTheSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const os::Opened opened =
-        os::open(at(c.name), c.access, os::Share::ReadWrite, c.disposition, c.flags);
+    const os::Opened opened = os::open(os::systemName(at(c.name)), c.access,
+                                       os::Share::ReadWrite, c.disposition, c.flags);
     ASSERT_NE(opened.handle, os::kNoHandle);
     EXPECT_EQ(opened.size, c.size);
     EXPECT_TRUE(os::close(opened.handle));
   }
-  const os::Opened missing = os::open(at("missing"), os::Access::Read, os::Share::ReadWrite,
-                                       os::Disposition::OpenExisting, os::Flags::None);
+  const os::Opened missing =
+      os::open(os::systemName(at("missing")), os::Access::Read, os::Share::ReadWrite,
+               os::Disposition::OpenExisting, os::Flags::None);
   EXPECT_EQ(missing.handle, os::kNoHandle);
   EXPECT_EQ(missing.size, -1);
 }
@@ -202,32 +235,24 @@ TEST_F(PosixFileStream, AFailedReadIsToldApartFromTheEnd) {
 // unprivileged user and owns the read-only file. Its exit status is the result.
 TEST_F(PosixFileStream, ReadOnlyFileCannotBeTruncatedByItsUnprivilegedOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "runs as root; the plain case covers other users";
-  const passwd* nobody = ::getpwnam("nobody");
-  const uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
-  const gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+  const auto [user, group] = nobodyIds();
   writeFile(at("locked"), "keep");
   ASSERT_EQ(::chown(at("locked").c_str(), user, group), 0) << std::strerror(errno);
   stdfs::permissions(at("locked"), stdfs::perms::owner_read);
   stdfs::permissions(root_, stdfs::perms::others_exec, stdfs::perm_options::add);
 
-  enum Outcome { Refused = 0, Opened = 1, OtherFailure = 2, NotDropped = 3 };
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(NotDropped);
+  enum Outcome { Refused = 0, Opened = 1, OtherFailure = 2 };
+  const int status = exitStatusAsNobody([&] {
     try {
       File file(at("locked"), FileMode::CreateOrTruncate);
-      ::_exit(Opened);
+      return Opened;
     } catch (const OpenException&) {
-      ::_exit(Refused);
+      return Refused;
     } catch (...) {
-      ::_exit(OtherFailure);
+      return OtherFailure;
     }
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), Refused);
+  });
+  EXPECT_EQ(status, Refused);
   EXPECT_EQ(contents(at("locked")), "keep");
 }
 
@@ -236,9 +261,7 @@ TEST_F(PosixFileStream, ReadOnlyFileCannotBeTruncatedByItsUnprivilegedOwner) {
 // owner cannot.
 TEST_F(PosixFileStream, TheOwnerOfAReadOnlyFileSetsItsTimes) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  const passwd* nobody = ::getpwnam("nobody");
-  const uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
-  const gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+  const auto [user, group] = nobodyIds();
   writeFile(at("owned"), "keep");
   writeFile(at("foreign"), "keep");
   ASSERT_EQ(::chown(at("owned").c_str(), user, group), 0) << std::strerror(errno);
@@ -247,31 +270,66 @@ TEST_F(PosixFileStream, TheOwnerOfAReadOnlyFileSetsItsTimes) {
   }
   stdfs::permissions(root_, stdfs::perms::others_exec, stdfs::perm_options::add);
 
-  enum Outcome { Set = 0, OwnedRefused = 1, ForeignSet = 2, NotDropped = 3 };
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) ::_exit(NotDropped);
+  enum Outcome { Set = 0, OwnedRefused = 1, ForeignSet = 2 };
+  const int status = exitStatusAsNobody([&] {
     try {
       applyFileTimes(at("owned"), 5000, 7000);
     } catch (const Exception&) {
-      ::_exit(OwnedRefused);
+      return OwnedRefused;
     }
     try {
       applyFileTimes(at("foreign"), 5000, 7000);
-      ::_exit(ForeignSet);
+      return ForeignSet;
     } catch (const FileException&) {
-      ::_exit(Set);
+      return Set;
     }
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), Set);
+  });
+  EXPECT_EQ(status, Set);
   const FileTimes times = readFileTimes(at("owned"));
   EXPECT_EQ(times.lastAccessTime, 5000);
   EXPECT_EQ(times.lastWriteTime, 7000);
   EXPECT_EQ(contents(at("owned")), "keep");
+}
+
+// The whole of a file read through the stream in blocks, then at once.
+std::string readThroughBothWays(const std::string& name) {
+  File file(name, FileMode::ReadExisting);
+  std::string bytes;
+  char block[4];
+  while (!file.atEnd()) bytes.append(block, file.read(block, sizeof block));
+  file.close();
+  return bytes + "|" + readWholeFile(name);
+}
+
+// Reading a file leaves its last-access time as it was, for its owner (and
+// for root): a record of 1970 still reads 1970 after the run. The time is
+// older than the last write, which a read moves even under relatime.
+TEST_F(PosixFileStream, ReadingLeavesTheLastAccessTimeAsItWas) {
+  writeFile(at("record"), "record bytes");
+  testing::setNanoTimes(at("record"), {5000000001, 7000000002});
+  EXPECT_EQ(readThroughBothWays(at("record")), "record bytes|record bytes");
+  const testing::NanoTimes after = testing::nanoTimes(at("record"));
+  EXPECT_EQ(after.lastAccess, 5000000001);
+  EXPECT_EQ(after.lastWrite, 7000000002);
+}
+
+// A reader who does not own the file may not read it without moving the
+// time (O_NOATIME is refused): it is opened once more the plain way and
+// read all the same; its last-access time may move.
+TEST_F(PosixFileStream, AReaderWhoIsNotTheOwnerReadsItThePlainWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  writeFile(at("record"), "record bytes");
+  stdfs::permissions(at("record"), stdfs::perms::owner_all | stdfs::perms::others_read);
+  stdfs::permissions(root_, stdfs::perms::others_exec, stdfs::perm_options::add);
+  enum Outcome { Read = 0, WrongBytes = 1, Failed = 2 };
+  const int status = exitStatusAsNobody([&] {
+    try {
+      return readThroughBothWays(at("record")) == "record bytes|record bytes" ? Read : WrongBytes;
+    } catch (const Exception&) {
+      return Failed;
+    }
+  });
+  EXPECT_EQ(status, Read);
 }
 
 // A hundred thousand nested names: the folders POSIX can hold (names up to

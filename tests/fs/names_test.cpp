@@ -48,6 +48,13 @@ TEST(Utf8, RefusesEveryIllFormedSequenceAtItsFirstByte) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", 0xF4},
       {"lead F5", "\xF5\x80\x80\x80", 0xF5},
       {"bad byte after good ones", "a\xC3\xA9\xF0\x9F\x98\x80\x83", 0x83},
+      // ASCII runs are passed over eight bytes at a time: a bad byte in, just
+      // after, and between such steps.
+      {"bad byte as the eighth", "cache\\a\x83", 0x83},
+      {"bad byte as the ninth", "cache\\ab\x83", 0x83},
+      {"bad byte after two steps", "0123456789abcdef\xFF", 0xFF},
+      {"pair cut in the middle of a step", "abc\xC3" "defghijk", 0xC3},
+      {"bad byte after a pair and a step", "\xC3\xA9" "01234567" "\xC3\xA9" "x\x80", 0x80},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.what);
@@ -73,6 +80,8 @@ TEST(Utf8, AcceptsWellFormedNamesAtTheEdgesOfEachLength) {
       "\xF0\x90\x80\x80",              // U+10000, first four-byte sequence
       "caf\xC3\xA9 \xF0\x9F\x98\x80",  // a four-byte emoji among others
       "\xF4\x8F\xBF\xBF",              // U+10FFFF
+      "cache\\sub\\r000001.dat",        // ASCII steps and a tail
+      "01234567\xC3\xA9" "89abcdef\xF0\x9F\x98\x80",  // sequences between steps
   };
   for (const auto& name : names) EXPECT_NO_THROW(validateUtf8(name)) << name;
 }
@@ -114,7 +123,7 @@ TEST(ParentPath, StopsAtDrivesAndRoots) {
       {"a\\b\\", "a\\b"},   {"", "."},      {"/", "/"},
       {"host:81/x", "host:81"},
   };
-  for (const auto& [path, parent] : cases) EXPECT_EQ(parentPath(path), parent) << path;
+  for (const auto& [path, parent] : cases) EXPECT_EQ(parentView(path), parent) << path;
 }
 
 TEST(WindowsDeviceNames, AreTheDevicesBeforeTheFirstDotInAnyCase) {

@@ -18,6 +18,7 @@
 #include "fs/whole_file.h"
 #include "fs_fixture.h"
 #include "support/expect_throw.h"
+#include "support/platform.h"
 
 namespace rak::fs {
 namespace {
@@ -243,6 +244,115 @@ TEST_F(Devices, AHandleThatIsNoDiskFileIsClosedAgain) {
   ::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr);  // fails once the other end is gone
   EXPECT_EQ(got, 0u);
   ::CloseHandle(pipe);
+}
+
+}  // namespace
+}  // namespace rak::fs
+
+namespace rak::fs {
+namespace {
+
+using Links = FsTest;
+
+// Runs a shell command of the machine Wine runs on, in `folder`, to its
+// end; false when it cannot be started or does not end within 10 s. Wine
+// neither waits for a Unix program nor reports its exit status, so the
+// command leaves a mark when it is done, which is awaited and removed.
+bool runUnixCommand(const stdfs::path& folder, const std::wstring& command) {
+  const stdfs::path mark = folder / "command-done";
+  std::wstring line = L"sh -c \"" + command + L"; : > command-done\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &process)) {
+    return false;
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  for (int waited = 0; !stdfs::exists(mark); waited += 10) {
+    if (waited > 10000) return false;
+    ::Sleep(10);
+  }
+  stdfs::remove(mark);
+  return true;
+}
+
+// Makes the symbolic link `name` to `target`, both relative to the test's
+// folder. Under Wine a Unix link made by ln(1), which Wine takes for a
+// Windows link; on Windows CreateSymbolicLinkW, which needs developer mode
+// or a privilege. False when no link could be made.
+bool makeLink(const stdfs::path& folder, const std::wstring& name, const std::wstring& target,
+              bool toFolder) {
+  if (support::runsUnderWine()) return runUnixCommand(folder, L"ln -s " + target + L" " + name);
+  constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const DWORD flags = kAllowUnprivileged | (toFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  return ::CreateSymbolicLinkW((folder / name).c_str(), target.c_str(), flags) != 0;
+}
+
+// Removes a link made by makeLink, not what it leads to. (The C runtime's
+// removal of a folder's contents does not end on a Unix link under Wine.)
+void removeLink(const stdfs::path& folder, const std::wstring& name, bool toFolder) {
+  if (support::runsUnderWine()) {
+    runUnixCommand(folder, L"rm -f " + name);
+  } else if (toFolder) {
+    ::RemoveDirectoryW((folder / name).c_str());
+  } else {
+    ::DeleteFileW((folder / name).c_str());
+  }
+}
+
+// Whether the system shows `name` as a link (a reparse point) at all: Wine
+// 8 shows a Unix link to a folder so, but a link to a file as that file, and
+// a link that leads nowhere as nothing.
+bool showsAsLink(const std::string& name) {
+  const DWORD attributes = ::GetFileAttributesW(nativePath(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A link at a name where a file is to be created or emptied is never
+// followed: the open fails before anything is touched, the link stays, and
+// what it leads to keeps its bytes and times. A link where the times are set
+// is not followed either.
+TEST_F(Links, AtANameToCreateAreRefusedAndWhatTheyLeadToIsUntouched) {
+  writeFile(at("outside.txt"), "kept");
+  testing::setNanoTimes(at("outside.txt"), {86400000000000, 172800000000000});
+  stdfs::create_directory(root_ / "outside");
+  struct Case {
+    std::wstring link, target;
+    bool toFolder;
+  };
+  const std::vector<Case> cases = {
+      {L"to-file", L"outside.txt", false},
+      {L"to-nothing", L"created.txt", false},
+      {L"to-folder", L"outside", true},
+  };
+  int checked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(nativeName(c.link));
+    if (!makeLink(root_, c.link, c.target, c.toFolder)) GTEST_SKIP() << "no link can be made here";
+    ASSERT_TRUE(stdfs::exists(root_ / "outside.txt"));
+    const std::string link = at(nativeName(c.link));
+    if (!showsAsLink(link)) continue;  // nothing the system can tell from a file
+    ++checked;
+    EXPECT_THROW(File(link, FileMode::CreateOrTruncate), OpenException);
+    EXPECT_EQ(os::lastError(), ERROR_CANT_RESOLVE_FILENAME);
+    EXPECT_TRUE(showsAsLink(link));
+    // Set on the link itself, or refused: never on what it leads to.
+    try {
+      applyFileTimes(link, 0, 0);
+    } catch (const FileException&) {
+    }
+  }
+  for (const Case& c : cases) removeLink(root_, c.link, c.toFolder);
+  const testing::NanoTimes times = testing::nanoTimes(at("outside.txt"));
+  EXPECT_EQ(times.lastAccess, 86400000000000);
+  EXPECT_EQ(times.lastWrite, 172800000000000);
+  EXPECT_EQ(contents(at("outside.txt")), "kept");
+  EXPECT_FALSE(stdfs::exists(root_ / "created.txt"));
+  EXPECT_TRUE(stdfs::is_empty(root_ / "outside"));
+  // Wine 8 shows only the link to a folder as a link; Windows shows all three.
+  EXPECT_GE(checked, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <random>
 #include <string>
@@ -22,12 +23,23 @@ namespace {
 
 using namespace testing;
 
-// Runs `work` on a thread whose stack holds 64 KiB: a matcher that recursed
-// once per byte would overflow it within a few thousand bytes.
+// 64 KiB, or the smallest stack the platform's threads may have where that
+// is more (128 KiB on aarch64 Linux).
+std::size_t smallStackBytes() {
+  constexpr std::size_t kSmallStack = 64 * 1024;
+#if defined(PTHREAD_STACK_MIN)
+  return std::max(kSmallStack, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+#else
+  return kSmallStack;
+#endif
+}
+
+// Runs `work` on a thread with a small stack: a matcher that recursed once
+// per byte would overflow it within a few thousand bytes.
 void runOnSmallStack(const std::function<void()>& work) {
   pthread_attr_t attributes;
   ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, smallStackBytes()), 0);
   pthread_t thread;
   auto body = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();
@@ -76,11 +88,15 @@ TEST(LongTexts, A64MegabyteRunOnASmallStack) {
 }
 
 TEST(LongTexts, EveryStrategyRunsOnASmallStack) {
-  const std::string text = "a" + runWithoutLineEnds(1u << 20) + "\n";
-  Spans pike, bounded, backtrack;
+  // Appended rather than "a" + ...: g++ 12 then sees a string overlap that cannot be.
+  std::string text = "a";
+  text += runWithoutLineEnds(1u << 20);
+  text += '\n';
+  Spans pike, onePass, bounded, backtrack;
   runOnSmallStack([&] {
     RegExp re("a([^\r\n]+)\n", "");
     pike = searchSpans(re, Strategy::PikeVm, text, 0);
+    onePass = searchSpans(re, Strategy::OnePass, text, 0);
     bounded = searchSpans(re, Strategy::BoundedBacktrack, text, 0);
     backtrack = searchSpans(re, Strategy::Backtrack, text, 0);
     RegExp withBackRef("(a)[^\r\n]+\\1?\n", "");
@@ -88,6 +104,7 @@ TEST(LongTexts, EveryStrategyRunsOnASmallStack) {
   });
   const auto end = static_cast<std::ptrdiff_t>(text.size());
   EXPECT_EQ(pike, (Spans{{0, end}, {1, end - 1}}));
+  EXPECT_EQ(onePass, pike);
   EXPECT_EQ(bounded, pike);
   EXPECT_EQ(backtrack, (Spans{{0, end}, {1, end - 1}, {0, end}}));
 }
@@ -126,7 +143,8 @@ TEST(LongTexts, TheDeepestNestingCompilesAndRunsOnASmallStack) {
     for (const auto& c : cases) {
       RegExp re = freshRegExp(c.pattern);
       auto& spans = found.emplace_back();
-      for (Strategy s : {Strategy::Automatic, Strategy::PikeVm, Strategy::BoundedBacktrack})
+      for (Strategy s : {Strategy::Automatic, Strategy::PikeVm, Strategy::BoundedBacktrack,
+                         Strategy::OnePass})
         spans.push_back(searchSpans(re, s, c.text, 0));
     }
   });
@@ -137,6 +155,7 @@ TEST(LongTexts, TheDeepestNestingCompilesAndRunsOnASmallStack) {
     EXPECT_EQ(automatic[0], cases[k].whole) << "case " << k;
     EXPECT_EQ(found[k][1], automatic) << "case " << k << " by PikeVm";
     EXPECT_EQ(found[k][2], automatic) << "case " << k << " by BoundedBacktrack";
+    EXPECT_EQ(found[k][3], automatic) << "case " << k << " by OnePass";
   }
 }
 
@@ -163,7 +182,8 @@ TEST(LongTexts, BacktrackingTrapsFinishWithTheRightAnswer) {
   };
   for (const auto& c : cases) {
     RegExp re(c.pattern, "");
-    for (Strategy s : {Strategy::Automatic, Strategy::PikeVm, Strategy::BoundedBacktrack})
+    for (Strategy s : {Strategy::Automatic, Strategy::PikeVm, Strategy::OnePass,
+                       Strategy::BoundedBacktrack})
       EXPECT_EQ(visible(searchSpans(re, s, c.text, 0)), visible(c.expected))
           << c.pattern << " by " << strategyName(s);
   }

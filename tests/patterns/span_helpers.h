@@ -18,13 +18,15 @@ namespace rak::patterns::testing {
 using Span = std::pair<std::ptrdiff_t, std::ptrdiff_t>;
 using Spans = std::vector<Span>;  // empty: no match
 
-inline constexpr std::array<Strategy, 4> kStrategies = {
-    Strategy::Automatic, Strategy::PikeVm, Strategy::BoundedBacktrack, Strategy::Backtrack};
+inline constexpr std::array<Strategy, 5> kStrategies = {Strategy::Automatic, Strategy::PikeVm,
+                                                        Strategy::OnePass, Strategy::BoundedBacktrack,
+                                                        Strategy::Backtrack};
 
 inline const char* strategyName(Strategy s) {
   switch (s) {
     case Strategy::Automatic: return "Automatic";
     case Strategy::PikeVm: return "PikeVm";
+    case Strategy::OnePass: return "OnePass";
     case Strategy::BoundedBacktrack: return "BoundedBacktrack";
     case Strategy::Backtrack: return "Backtrack";
   }

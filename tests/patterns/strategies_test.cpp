@@ -112,7 +112,7 @@ TEST(Strategies, LinearOnesAgreeOnLongerTexts) {
       std::string text = gen.text(200);
       std::size_t from = gen.pick(text.size() + 1) / 2;
       Spans reference = searchSpans(re, Strategy::PikeVm, text, from);
-      for (Strategy s : {Strategy::Automatic, Strategy::BoundedBacktrack}) {
+      for (Strategy s : {Strategy::Automatic, Strategy::OnePass, Strategy::BoundedBacktrack}) {
         Spans got = searchSpans(re, s, text, from);
         if (got != reference) {
           ++mismatches;
@@ -153,7 +153,7 @@ TEST(Strategies, AgreeAtEveryStartOffset) {
     for (const std::string& text : c.texts) {
       for (std::size_t from = 0; from <= text.size(); from += text.size() > 100 ? 997 : 1) {
         Spans reference = searchSpans(re, Strategy::PikeVm, text, from);
-        for (Strategy s : {Strategy::Automatic, Strategy::BoundedBacktrack})
+        for (Strategy s : {Strategy::Automatic, Strategy::OnePass, Strategy::BoundedBacktrack})
           EXPECT_EQ(visible(searchSpans(re, s, text, from)), visible(reference))
               << c.pattern << " /" << c.attributes << " on " << visible(text.substr(0, 20))
               << " (" << text.size() << " bytes) from " << from << " by " << strategyName(s);

@@ -26,8 +26,7 @@ struct NameCase {
 class OutputNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(OutputNameTest, IsOnePlainName) {
-  RunPatterns patterns = compileRunPatterns();
-  EXPECT_EQ(outputName(GetParam().url, GetParam().referer, patterns), GetParam().name);
+  EXPECT_EQ(outputName(GetParam().url, GetParam().referer), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,32 +67,32 @@ std::string nameFromSplit(std::string_view url, std::string_view referer) {
 }
 
 // Short texts over slashes and a few other bytes meet every way pieces can
-// be empty, missing or cut.
-TEST(OutputNameProperty, PiecesFoundFromTheEndAreThoseOfTheSplit) {
+// be empty, missing or cut; the second alphabet holds every byte the name
+// drops or changes, and bytes that look like them (NUL, 0x80-0xFF, "_").
+TEST(OutputNameProperty, IsWhatSplittingAndReplacingGive) {
   std::mt19937 random(20261221);
-  const std::string alphabet = "//a:b\\?";
-  const auto text = [&] {
-    std::string bytes(random() % 12, ' ');
-    for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
-    return bytes;
-  };
-  // One set of the run's patterns for every round, as a run keeps them for
-  // every record: what one search found never leaks into the next.
-  RunPatterns patterns = compileRunPatterns();
-  for (int round = 0; round < 20000; ++round) {
-    const std::string url = text();
-    const std::string referer = text();
-    ASSERT_EQ(outputName(url, referer, patterns), nameFromSplit(url, referer))
-        << "url \"" << url << "\" referer \"" << referer << "\"";
+  const std::vector<std::string> alphabets = {
+      "//a:b\\?", std::string("//\\:*?\"><|,;_.a\0\x80\xff", 18)};
+  for (const std::string& alphabet : alphabets) {
+    const auto text = [&] {
+      std::string bytes(random() % 12, ' ');
+      for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
+      return bytes;
+    };
+    for (int round = 0; round < 20000; ++round) {
+      const std::string url = text();
+      const std::string referer = text();
+      ASSERT_EQ(outputName(url, referer), nameFromSplit(url, referer))
+          << "url \"" << url << "\" referer \"" << referer << "\"";
+    }
   }
 }
 
 // A value of nothing but slashes: three empty pieces, however long it is.
 TEST(OutputNameProperty, LongRunOfSlashesGivesEmptyPieces) {
   const std::string slashes(10'000'000, '/');
-  RunPatterns patterns = compileRunPatterns();
-  EXPECT_EQ(outputName(slashes, slashes, patterns), "__");
-  EXPECT_EQ(outputName(slashes + "f.jpg", "a/b" + slashes + "c/d", patterns), "_c_f.jpg");
+  EXPECT_EQ(outputName(slashes, slashes), "__");
+  EXPECT_EQ(outputName(slashes + "f.jpg", "a/b" + slashes + "c/d"), "_c_f.jpg");
 }
 
 struct PathCase {
@@ -104,8 +103,7 @@ struct PathCase {
 class OutputPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(OutputPathTest, StaysInTheOutputFolder) {
-  RunPatterns patterns = compileRunPatterns();
-  EXPECT_EQ(fs::joinPath(GetParam().outputBase, outputName("u/f.jpg", "s://h:81/d/p", patterns)),
+  EXPECT_EQ(fs::joinPath(GetParam().outputBase, outputName("u/f.jpg", "s://h:81/d/p")),
             GetParam().path);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,64 @@ TEST_F(RecordReadTest, ReadsEveryByteWhateverTheLength) {
     fs::File file("record.dat", fs::FileMode::ReadExisting);
     RecordBuffer buffer;
     EXPECT_EQ(asView(readRecordBytes(file, buffer)), bytes) << "length " << length;
+  }
+}
+
+// The keys are found as the blocks come, in scans of several blocks at a
+// time: keys and values that cross a block's end or a scan's end are found
+// as in the whole text, and the prefix's bytes never count.
+TEST_F(RecordReadTest, FindsTheKeysAsTheBlocksAreRead) {
+  std::string bytes = "URL=";  // the prefix
+  for (std::size_t line = 0; bytes.size() < 70'000; ++line) {
+    bytes += line % 7 == 0 ? "URL=u" + std::to_string(line) + "\r\n" : std::string(line % 50, 'x');
+    if (line % 11 == 0) bytes += "Referer=" + std::string(line % 1500, 'r');
+    if (line % 13 == 0) bytes += "ContentType=t\n";
+  }
+  bytes += "LastModified=";
+  support::writeFile("record.dat", bytes);
+  fs::File file("record.dat", fs::FileMode::ReadExisting);
+  RecordBuffer buffer;
+  const std::string_view read = asView(readRecordBytes(file, buffer));
+  ASSERT_EQ(read, bytes);
+  const RecordKeys inBlocks = recordKeysOf(buffer.keys, read);
+  const RecordKeys whole = findRecordKeys(read.substr(kRecordPrefixSize));
+  EXPECT_EQ(inBlocks.status, whole.status);
+  EXPECT_EQ(inBlocks.header.contentType, whole.header.contentType);
+  EXPECT_EQ(inBlocks.header.lastModified, whole.header.lastModified);
+  EXPECT_EQ(inBlocks.header.url, whole.header.url);
+  EXPECT_EQ(inBlocks.header.referer, whole.header.referer);
+  EXPECT_EQ(inBlocks.header.lastModified, "");
+  EXPECT_FALSE(buffer.recordRefused);
+}
+
+// A record larger than the bound is refused before its first block: no
+// bytes, the storage of the records before it let go, and the next record
+// read as any other. The big one is a sparse file: its last byte written far
+// past its start, the rest a hole.
+TEST_F(RecordReadTest, ARecordTooBigToHoldIsRefusedAndItsStorageLetGo) {
+  const std::uint64_t tooBig = std::max<std::uint64_t>(largestRecordHeld() + 1, std::uint64_t{2} << 40);
+  support::writeFile("huge.dat", "abcd");
+  {
+    std::fstream huge("huge.dat", std::ios::binary | std::ios::in | std::ios::out);
+    huge.seekp(static_cast<std::streamoff>(tooBig - 1));
+    huge.put('x');
+  }
+  std::error_code sizeUnknown;
+  if (std::filesystem::file_size("huge.dat", sizeUnknown) != tooBig) {
+    GTEST_SKIP() << "the file system holds no sparse file of " << tooBig << " bytes";
+  }
+  support::writeFile("small.dat", "abcdURL=u\r\n");
+  RecordBuffer buffer;
+  for (const char* name : {"small.dat", "huge.dat", "small.dat"}) {
+    SCOPED_TRACE(name);
+    fs::File file(name, fs::FileMode::ReadExisting);
+    const std::span<char> bytes = readRecordBytes(file, buffer);
+    const bool huge = std::string_view(name) == "huge.dat";
+    EXPECT_EQ(buffer.recordRefused, huge);
+    EXPECT_EQ(bytes.size(), huge ? 0u : 11u);
+    EXPECT_EQ(buffer.storage == nullptr, huge);
+    EXPECT_EQ(buffer.capacity, huge ? 0u : 1011u);
+    EXPECT_FALSE(file.readFailed());
   }
 }
 
@@ -225,7 +285,8 @@ TEST(RemoveFirstMatchTest, GivesWhatReplacingWithNothingGives) {
   };
   for (const auto& [text, pattern] : cases) {
     std::string buffer = text;
-    const std::span<char> result = removeFirstMatch({buffer.data(), buffer.size()}, pattern);
+    patterns::RegExp expression(pattern);
+    const std::span<char> result = removeFirstMatch({buffer.data(), buffer.size()}, expression);
     EXPECT_EQ(asView(result), patterns::replacePattern(text, pattern, "")) << text;
   }
 }
@@ -237,10 +298,17 @@ struct RemovalCase {
 
 class HeaderRemovalTest : public ::testing::TestWithParam<RemovalCase> {};
 
+// The lines found by the key scan of the text, cut together where that is
+// the same, give the same body as the removals one after another.
 TEST_P(HeaderRemovalTest, LeavesTheBody) {
-  std::string buffer = GetParam().text;
   RunPatterns patterns = compileRunPatterns();
+  std::string buffer = GetParam().text;
   EXPECT_EQ(asView(removeHeaderLines({buffer.data(), buffer.size()}, patterns)), GetParam().body);
+  buffer = GetParam().text;
+  KeyScan scan = startKeyScan(0);
+  finishKeyScan(scan, buffer);
+  EXPECT_EQ(asView(removeHeaderLines({buffer.data(), buffer.size()}, headerLinesFound(scan), patterns)),
+            GetParam().body);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,6 +325,16 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalCase{"URL=a\0b\r\nBODY URL=c\r\n"s, "URL=a\0b\r\nBODY "s},
         // Each removal searches what the earlier ones left.
         RemovalCase{"URContentType=t\r\nL=u\r\nBODY", "BODY"},
+        // A line inside an earlier key's line goes with it; the key's next
+        // line goes instead.
+        RemovalCase{"ContentType=URL=a\r\nURL=b\r\nBODY", "BODY"},
+        // Cutting a line after a CR puts the CR before an LF: a line that
+        // was not well formed becomes one.
+        RemovalCase{"URL=a\rContentType=t\r\n\nBODY", "BODY"},
+        // A line that follows a byte other than a line end: the bytes on
+        // either side of it meet.
+        RemovalCase{"RefContentType=t\r\nerer=r\r\nBODY", "BODY"},
+        RemovalCase{"ContentType=t\r\n\0URL=u\r\nReferer=r\r\nLastModified=m\r\nBODY"s, "\0BODY"s},
         RemovalCase{"", ""}));
 
 // ---- the HTML test
@@ -269,8 +347,10 @@ struct HtmlCase {
 class HtmlTest : public ::testing::TestWithParam<HtmlCase> {};
 
 TEST_P(HtmlTest, LooksAtTheFirstTenBytes) {
-  RunPatterns patterns = compileRunPatterns();
-  EXPECT_EQ(bodyLooksLikeHtml(GetParam().body, patterns), GetParam().html) << GetParam().body;
+  const std::string& body = GetParam().body;
+  EXPECT_EQ(bodyLooksLikeHtml(body), GetParam().html) << body;
+  EXPECT_EQ(bodyLooksLikeHtml(body), patterns::findPattern(body.substr(0, 10), "html", "i") >= 0)
+      << body;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +360,41 @@ INSTANTIATE_TEST_SUITE_P(
                       HtmlCase{"0123456html", false}, HtmlCase{"\x89PNG\r\n\x1a\nhtml", false},
                       // Bodies shorter than ten bytes are tested whole.
                       HtmlCase{"html", true}, HtmlCase{"<p>HTML", true}, HtmlCase{"<p>", false},
-                      HtmlCase{"", false}, HtmlCase{"ht\0ml"s, false}));
+                      HtmlCase{"", false}, HtmlCase{"ht\0ml"s, false},
+                      // Bytes a letter is one bit away from are no letters.
+                      HtmlCase{"\xc8TML", false}, HtmlCase{"HTM\xccz", false},
+                      HtmlCase{"H\x14ML", false}, HtmlCase{"@html", true}));
+
+}  // namespace
+}  // namespace rak::run
+
+// ---- the log's storage, which a record's status line can make as big as the record
+
+namespace rak::run {
+namespace {
+
+TEST(LogTextTest, HoldsEveryLineAppendedAsAStringWould) {
+  LogText text;
+  std::string expected;
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text, "");
+  // Lines of every length, from none to past what the storage held before.
+  for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 100u, 5000u, 70000u, 3u}) {
+    const std::string line(length, static_cast<char>('a' + length % 26));
+    text.append(line).append("\r\n");
+    expected += line + "\r\n";
+    ASSERT_EQ(text, expected) << "after a line of " << length;
+  }
+  EXPECT_EQ(text.size(), expected.size());
+  // The log's own bytes appended to it: each time it doubles, so at least
+  // one of these grows its storage.
+  for (int time = 0; time < 3; ++time) {
+    text += std::string_view(text);
+    expected += expected;
+    ASSERT_EQ(text, expected);
+  }
+  EXPECT_EQ(LogText(std::string("x\r\n")), "x\r\n");
+}
 
 }  // namespace
 }  // namespace rak::run

@@ -53,7 +53,7 @@ std::string readKeepingAccessTime(std::string_view name) {
     fs::File file(name, fs::FileMode::ReadKeepingAccessTime);
     run::RecordBuffer buffer;
     const std::span<char> bytes = run::readRecordBytes(file, buffer);
-    if (!file.readFailed()) return std::string(bytes.data(), bytes.size());
+    if (!file.readFailed() && !buffer.recordRefused) return std::string(bytes.data(), bytes.size());
   } catch (const Exception&) {
   }
   return fs::readWholeFile(name);
@@ -207,7 +207,7 @@ void planRecord(Planner& planner, const run::TargetRecord& record, run::RecordVe
   if (verdict.outcome != run::RecordOutcome::OpenError) {
     row.accessTimeMoved = accessTimeMoved(record.path, verdict.times);
   }
-  if (row.afterEnd) plan.log.text.clear();  // a run that ends writes no log
+  if (row.afterEnd) plan.log = run::ErrorLog{};  // a run that ends writes no log
   countRow(plan.counts, row);
   if (planner.sink) planner.sink(row, verdict);
 }
@@ -224,7 +224,7 @@ void planEnd(Planner& planner, const run::TargetRecord& record, std::exception_p
     plan.endReport = failureText(failure);
     plan.endLine = row.line;
     plan.endPath = record.path;
-    plan.log.text.clear();
+    plan.log = run::ErrorLog{};
   }
   countRow(plan.counts, row);
   if (planner.sink) planner.sink(row, planner.noVerdict);
@@ -237,7 +237,7 @@ void foretellLog(Plan& plan) {
   const std::string logPath = run::errorLogPath(plan.settings);
   if (foretellCreate(logPath, run::kErrorLogName, plan.folder)) return;
   plan.consoleMessages.push_back(asWritten(run::logCreateErrorMessage(logPath)));
-  plan.log.text.clear();
+  plan.log = run::ErrorLog{};
 }
 
 // Each row that a later one replaces, given that later one's line.
@@ -280,7 +280,7 @@ Plan streamPlan(const RowSink& sink) {
          }});
   } catch (...) {
     plan.endReport = failureText(std::current_exception());
-    plan.log.text.clear();
+    plan.log = run::ErrorLog{};
   }
   if (!ended(plan)) foretellLog(plan);
   return plan;

@@ -1,11 +1,12 @@
-// What the syntax tree tells about where matches can start and what they
-// must contain: a literal prefix (exact, or with letters in either case under
-// "i"), the set of first bytes, bytes every match holds. The byte scans that
-// use it are in scan.cpp.
+// The start and required-bytes plans: a literal prefix (exact, or with
+// letters in either case under "i"), the set of first bytes and the bytes
+// every match holds, and the skips they allow. The byte scans the skips run
+// are in scan.cpp.
+#include "patterns/prefilter.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "patterns/prog.h"
 #include "patterns/scan.h"
 
 namespace rak::patterns {

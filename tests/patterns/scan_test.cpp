@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "patterns/literal_set.h"
-#include "patterns/prog.h"
 #include "patterns/scan.h"
 #include "patterns/vector_scan.h"
 #include "span_helpers.h"
