@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rak::run::ErrorLog log;
   // Kept from input to input, as a run keeps them from record to record.
   static rak::run::RunPatterns patterns = rak::run::compileRunPatterns();
-  const rak::run::RecordExamination examined =
+  const rak::run::RecordVerdict examined =
       rak::run::examineRecord(kPath, {buffer.data(), buffer.size()}, log, patterns);
 
   checkLogLines(log.text);
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Expected expected = plainReading(file);
   if (examined.outcome != expected.outcome) fail("outcome differs", file);
-  if (examined.warnings != expected.warnings) fail("warning count differs", file);
+  if (examined.missing.count() != expected.warnings) fail("warning count differs", file);
   if (log.text != expected.log) fail("log differs", file);
   if (name != expected.name) fail("name differs", file);
   if (expected.outcome == RecordOutcome::Converted && body != expected.body) fail("body differs", file);
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   rak::run::finishKeyScan(scan, blockBuffer);
   rak::run::ErrorLog blockLog;
-  const rak::run::RecordExamination inBlocks = rak::run::examineRecord(
+  const rak::run::RecordVerdict inBlocks = rak::run::examineRecord(
       kPath, {blockBuffer.data(), blockBuffer.size()}, scan, blockLog, patterns);
   if (inBlocks.outcome != examined.outcome || blockLog.text != log.text ||
       inBlocks.outputName != examined.outputName ||

@@ -1,43 +1,13 @@
 #include "app/toplevel.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
 #include "app/interrupts.h"
 #include "common/failure.h"
+#include "common/failure_text.h"
 #include "common/interrupt.h"
 #include "console/line.h"
 #include "console/stream.h"
 
 namespace rak::app {
-
-namespace {
-
-std::string demangledTypeName(const std::type_info& type) {
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> name(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
-}
-
-}  // namespace
-
-std::string failureText(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const Exception& exception) {
-    return exception.reportText();
-  } catch (const Error& error) {
-    return error.reportText();
-  } catch (const std::exception& other) {
-    return demangledTypeName(typeid(other)) + ": " + other.what();
-  } catch (...) {
-    return "unknown failure: non-standard exception";
-  }
-}
 
 void writeFailureReport(console::DeviceHandle device, std::string_view text) noexcept {
   // Nothing is left to tell a failure of the report to.

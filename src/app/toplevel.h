@@ -13,14 +13,10 @@
 
 #include "app/command_line.h"
 #include "app/fault_handler.h"
+#include "common/failure_text.h"  // the report's text
 #include "console/handles.h"
 
 namespace rak::app {
-
-// The failure's text in the report: reportText() for the library's own
-// families, "<demangled type>: <what()>" for any other std::exception, and a
-// fixed text for anything else.
-std::string failureText(std::exception_ptr failure);
 
 // Writes `text` and then one LF to `device`, as two plain writes whose
 // outcome is ignored. Safe inside the fault handler.

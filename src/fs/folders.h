@@ -4,10 +4,17 @@
 
 #include <string_view>
 
+#include "fs/os.h"
+
 namespace rak::fs {
 
 // True when a file or folder of that name exists; raises only for a bad name.
 bool pathExists(std::string_view name);
+
+// What is at a name, without following a link there, opening anything or
+// moving a time; raises only for a bad name.
+using os::PathKind;
+PathKind pathKind(std::string_view name);
 
 // Creates `path` and its missing parents, outermost first.
 void mkdirRecurse(std::string_view path);

@@ -115,6 +115,19 @@ bool close(Handle handle);
 
 // True when a file or folder of that name exists.
 bool exists(const SystemName& name);
+
+// What is at a name, looked at without following a link there, opening
+// anything or moving a time.
+enum class PathKind {
+  Missing,  // nothing there, or a folder on the way is missing
+  File,     // a plain file
+  Folder,
+  Link,     // a symbolic link (on Windows, any reparse point)
+  Other,    // a FIFO, a socket or a device
+  Refused,  // the system refuses the name or the way to it (too long, a file
+            // on the way, no access, a Windows device name); error recorded
+};
+PathKind pathKind(const SystemName& name);
 bool createFolder(const SystemName& name);
 // Removes a file (never a folder).
 bool removeFile(const SystemName& name);

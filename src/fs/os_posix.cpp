@@ -331,6 +331,18 @@ bool exists(const SystemName& name) {
   return true;
 }
 
+PathKind pathKind(const SystemName& name) {
+  struct stat status {};
+  if (::lstat(name.bytes.c_str(), &status) != 0) {
+    recordErrno();
+    return errno == ENOENT ? PathKind::Missing : PathKind::Refused;
+  }
+  if (S_ISREG(status.st_mode)) return PathKind::File;
+  if (S_ISDIR(status.st_mode)) return PathKind::Folder;
+  if (S_ISLNK(status.st_mode)) return PathKind::Link;
+  return PathKind::Other;
+}
+
 bool createFolder(const SystemName& name) {
   const std::string& path = name.bytes;
   if (::mkdir(path.c_str(), 0777) != 0) {

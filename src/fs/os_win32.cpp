@@ -517,6 +517,20 @@ bool exists(const SystemName& name) {
   return attributesOf(name, true) != INVALID_FILE_ATTRIBUTES;
 }
 
+PathKind pathKind(const SystemName& name) {
+  if (refuseDevice(name.name)) return PathKind::Refused;
+  const DWORD attributes = attributesOf(name, true);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const bool missing =
+        recordedError == ERROR_FILE_NOT_FOUND || recordedError == ERROR_PATH_NOT_FOUND;
+    return missing ? PathKind::Missing : PathKind::Refused;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::Link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return PathKind::Other;
+  return PathKind::File;
+}
+
 bool createFolder(const SystemName& name) {
   return callWithName(
              name, FALSE, [](const wchar_t* wide) { return ::CreateDirectoryW(wide, nullptr); },

@@ -4,62 +4,48 @@
 // leaves the run for the top level to report.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "console/stream.h"
-#include "fs/file.h"
-#include "fs/file_times.h"
 #include "run/error_log.h"
-#include "run/examine.h"
 #include "run/outcome.h"
 #include "run/record.h"
+#include "run/run_patterns.h"
 #include "run/settings.h"
 
 namespace rak::run {
 
 inline constexpr std::string_view kErrorLogName = "errorlog.txt";
 
+// The console messages of a run: the output folder could not be made, and
+// the log could not be created or written.
+inline constexpr std::string_view kMkdirFailedMessage = "Exception occured at mkdirRecurse\n";
+std::string logCreateErrorMessage(std::string_view logPath);
+std::string logWriteErrorMessage(std::string_view logPath);
+
 // Creates the output folder when nothing of that name exists; a failure only
 // prints "Exception occured at mkdirRecurse" (later file creations in a
 // missing folder are logged one by one).
 void ensureOutputFolder(const RunSettings& settings, console::ConsoleStream& console);
 
-// A record as the run has it once it is read and examined, before anything
-// is written: its times, how it ends so far (Converted: it is to be
-// written), its bytes (in the record buffer it was read into, until the next
-// record is read there) and, for a record to be written, its output name and
-// body (inside `bytes`).
-struct ExaminedRecord {
-  fs::FileTimes times{};
-  RecordResult result{};
-  std::span<char> bytes{};
-  RecordExamination examination{};
-};
-
-// Reads the times of the record at `path`, opens it in `mode`, reads it into
-// `buffer` and examines it with the run's `patterns`, logging what the run
-// logs for it; every failure
-// the run does not catch passes out of it. What rakconv does with a record
-// up to the writing of its converted file, and what a tool predicting the
-// run does.
-ExaminedRecord readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
-                                    RunPatterns& patterns,
-                                    fs::FileMode mode = fs::FileMode::ReadExisting);
-
 // The converted file of a record named `outputName`.
 std::string convertedFilePath(const RunSettings& settings, std::string_view outputName);
+
+// Writes the converted file of a record the checks let through, or logs why
+// it could not be made; the verdict's outcome then tells how it ended. The
+// converted file's path when it was written, else empty.
+std::string writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log);
 
 // Converts the record at `path` into the output folder, or logs why not;
 // tells how it ended, for the counts shown on a terminal. The record is read
 // into `buffer`, the run's one record buffer, and searched with the run's
-// `patterns`. A converted file's path is put in `convertedPath` when given.
-RecordResult convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
-                           RecordBuffer& buffer, RunPatterns& patterns,
-                           std::string* convertedPath = nullptr);
+// `patterns`.
+RecordVerdict convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
+                            RecordBuffer& buffer, RunPatterns& patterns);
 
-// "errorlog.txt" in the output folder.
+// "errorlog.txt" in the output folder (also where a tool foretelling the run
+// looks for what stands in the log's way).
 std::string errorLogPath(const RunSettings& settings);
 
 // Writes the log to "errorlog.txt" in the output folder when it is not empty;

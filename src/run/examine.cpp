@@ -9,9 +9,22 @@
 
 namespace rak::run {
 
-RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes,
-                                const KeyScan& keyScan, ErrorLog& log, RunPatterns& patterns) {
-  RecordExamination result;
+namespace {
+
+MissingKeys missingKeys(const RecordHeader& header) {
+  MissingKeys missing;
+  if (header.contentType.empty()) missing.add(HeaderKey::ContentType);
+  if (header.lastModified.empty()) missing.add(HeaderKey::LastModified);
+  if (header.url.empty()) missing.add(HeaderKey::Url);
+  if (header.referer.empty()) missing.add(HeaderKey::Referer);
+  return missing;
+}
+
+}  // namespace
+
+RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes,
+                            const KeyScan& keyScan, ErrorLog& log, RunPatterns& patterns) {
+  RecordVerdict result;
   const std::optional<std::span<char>> recordBytes = recordText(fileBytes);
   if (!recordBytes) {
     logRecordTooShort(log, path);
@@ -26,7 +39,8 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
     return result;
   }
   const RecordHeader& header = keys.header;
-  result.warnings = logMissingHeaderValues(log, path, header);
+  logMissingHeaderValues(log, path, header);
+  result.missing = missingKeys(header);
 
   // Named while the header values still stand in the text: removing the
   // header lines moves the bytes they view.
@@ -43,8 +57,8 @@ RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes
   return result;
 }
 
-RecordExamination examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
-                                RunPatterns& patterns) {
+RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
+                            RunPatterns& patterns) {
   const std::string_view bytes(fileBytes.data(), fileBytes.size());
   KeyScan keyScan = startKeyScan(kRecordPrefixSize);
   finishKeyScan(keyScan, bytes);

@@ -164,11 +164,11 @@ Progress startProgress(bool onTerminal, ProgressClock::time_point now) {
   return progress;
 }
 
-void countRecord(Progress& progress, const RecordResult& result) {
+void countRecord(Progress& progress, const RecordVerdict& verdict) {
   ++progress.recordsDone;
-  progress.bytesRead += result.bytesRead;
-  progress.warnings += result.warnings;
-  ++progress.outcomes[static_cast<std::size_t>(result.outcome)];
+  progress.bytesRead += verdict.bytesRead;
+  progress.warnings += verdict.missing.count();
+  ++progress.outcomes[static_cast<std::size_t>(verdict.outcome)];
 }
 
 void showRecordStarting(Progress& progress, std::string_view recordName) {

@@ -47,7 +47,7 @@ struct Progress {
 
 Progress startProgress(bool onTerminal, ProgressClock::time_point now = ProgressClock::now());
 
-void countRecord(Progress& progress, const RecordResult& result);
+void countRecord(Progress& progress, const RecordVerdict& verdict);
 
 // A file was converted at `path`; on a terminal its name is kept for the
 // summary's count of replaced files.

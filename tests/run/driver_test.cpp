@@ -105,10 +105,10 @@ TEST_P(ConvertRecordTest, LogsAndWrites) {
   ErrorLog log;
   RecordBuffer buffer;
   RunPatterns patterns = compileRunPatterns();
-  const RecordResult result = convertRecord("record.dat", {"", "out"}, log, buffer, patterns);
+  const RecordVerdict result = convertRecord("record.dat", {"", "out"}, log, buffer, patterns);
   EXPECT_EQ(log.text, withPath(c.log, "record.dat"));
   EXPECT_EQ(result.outcome, c.outcome);
-  EXPECT_EQ(result.warnings, c.warnings);
+  EXPECT_EQ(result.missing.count(), c.warnings);
   EXPECT_EQ(result.bytesRead, c.file.size());
   if (c.outputName.empty()) {
     EXPECT_EQ(folderEntries("out"), std::vector<std::string>{});

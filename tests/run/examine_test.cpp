@@ -53,10 +53,10 @@ TEST(ExamineRecordTest, ChecksInTheRunsOrder) {
   for (const ExamineCase& c : cases) {
     std::string buffer = c.file;
     ErrorLog log;
-    const RecordExamination examined =
+    const RecordVerdict examined =
         examineRecord("p", {buffer.data(), buffer.size()}, log, patterns);
     EXPECT_EQ(examined.outcome, c.outcome) << c.file;
-    EXPECT_EQ(examined.warnings, c.warnings) << c.file;
+    EXPECT_EQ(examined.missing.count(), c.warnings) << c.file;
     EXPECT_EQ(log.text, c.log) << c.file;
     EXPECT_EQ(examined.outputName, c.name) << c.file;
     EXPECT_EQ(std::string(examined.body.data(), examined.body.size()), c.body) << c.file;
@@ -69,7 +69,7 @@ TEST(ExamineRecordTest, TheBodyLiesInTheRecordsBuffer) {
   std::string buffer = "\0\0\0\0"s + kHeader + "body";
   ErrorLog log;
   RunPatterns patterns = compileRunPatterns();
-  const RecordExamination examined =
+  const RecordVerdict examined =
       examineRecord("p", {buffer.data(), buffer.size()}, log, patterns);
   EXPECT_EQ(examined.body.data() + examined.body.size(), buffer.data() + buffer.size());
 }

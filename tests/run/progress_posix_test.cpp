@@ -21,7 +21,11 @@ namespace {
 
 using namespace std::string_literals;
 
-RecordResult ended(RecordOutcome outcome) { return {outcome, 0, 0}; }
+RecordVerdict ended(RecordOutcome outcome) {
+  RecordVerdict verdict;
+  verdict.outcome = outcome;
+  return verdict;
+}
 
 // ---- what reaches standard error
 

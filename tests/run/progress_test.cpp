@@ -17,15 +17,20 @@ using namespace std::string_literals;
 
 const ProgressClock::time_point kStart{};
 
-Progress progressOf(std::size_t listed, std::vector<RecordResult> results) {
+Progress progressOf(std::size_t listed, std::vector<RecordVerdict> results) {
   Progress progress = startProgress(true, kStart);
   progress.recordsListed = listed;
-  for (const RecordResult& result : results) countRecord(progress, result);
+  for (const RecordVerdict& result : results) countRecord(progress, result);
   return progress;
 }
 
-RecordResult ended(RecordOutcome outcome, std::uint64_t bytes = 0, std::size_t warnings = 0) {
-  return {outcome, warnings, bytes};
+// A record that ended so, with the first `warnings` header keys missing.
+RecordVerdict ended(RecordOutcome outcome, std::uint64_t bytes = 0, std::size_t warnings = 0) {
+  RecordVerdict verdict;
+  verdict.outcome = outcome;
+  verdict.missing.bits = static_cast<std::uint8_t>((1u << warnings) - 1);
+  verdict.bytesRead = bytes;
+  return verdict;
 }
 
 // ---- the line and the summary

@@ -63,13 +63,12 @@ int runTask(const Options& options) {
   using namespace rak::plan;
   switch (options.task) {
     case Task::Plan: {
-      const Plan plan = makePlan();
-      writePlanTable(plan, options.form, writeOut);
+      const Plan plan = writePlan(options.form, writeOut);
       writeErr(planSummary(plan));
       return plan.endReport ? 1 : 0;
     }
     case Task::Log: {
-      const Plan plan = makePlan();
+      const Plan plan = streamPlan({});
       if (!plan.endReport) writeOut(plan.log.text);  // an ended run writes no log
       writeErr(logSummary(plan));
       return plan.endReport ? 1 : 0;

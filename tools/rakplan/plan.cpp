@@ -1,19 +1,24 @@
 #include "plan.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "app/toplevel.h"
 #include "common/failure.h"
+#include "common/failure_text.h"
+#include "fs/failures.h"
 #include "fs/file.h"
-#include "fs/folders.h"
-#include "fs/path.h"
 #include "fs/file_times.h"
+#include "fs/whole_file.h"
+#include "name_map.h"
 #include "quiet_read.h"
+#include "run/driver.h"
+#include "run/record.h"
+#include "run/walk.h"
 
 namespace rak::plan {
 
@@ -43,25 +48,6 @@ struct LineCounter {
   }
 };
 
-constexpr std::string_view kWarningStart = "WARNING: [";
-constexpr std::string_view kMissingMark = "] RAK Contains No ";
-
-// The keys the record's own log lines warn about, in their order.
-std::string missingKeysOf(std::string_view recordLog) {
-  std::string keys;
-  while (!recordLog.empty()) {
-    const std::size_t end = recordLog.find("\r\n");
-    const std::string_view line = recordLog.substr(0, end);
-    recordLog = end == std::string_view::npos ? std::string_view() : recordLog.substr(end + 2);
-    if (!line.starts_with(kWarningStart)) continue;
-    const std::size_t mark = line.rfind(kMissingMark);
-    if (mark == std::string_view::npos) continue;
-    if (!keys.empty()) keys += ',';
-    keys += line.substr(mark + kMissingMark.size());
-  }
-  return keys;
-}
-
 // A list file of the run read quietly; a time moved all the same is noted.
 std::string readListFile(std::string_view name, Plan& plan) {
   QuietText text = readQuietly(name);
@@ -69,8 +55,15 @@ std::string readListFile(std::string_view name, Plan& plan) {
   return std::move(text.bytes);
 }
 
-bool writesFile(const PlanRow& row) {
-  return row.outcome == run::RecordOutcome::Converted && !refusedHere(row);
+// The bytes a console message becomes on standard output: the console
+// stream writes each LF as CR LF.
+std::string asWritten(std::string_view message) {
+  std::string bytes;
+  for (const char byte : message) {
+    if (byte == '\n') bytes += '\r';
+    bytes += byte;
+  }
+  return bytes;
 }
 
 // The record file's last-access time once more: a system that moved it for
@@ -83,108 +76,231 @@ bool accessTimeMoved(const std::string& path, const fs::FileTimes& before) {
   }
 }
 
-PlanRow planRecord(std::size_t line, const std::string& path, Plan& plan,
-                   run::RecordBuffer& buffer, run::RunPatterns& patterns,
-                   const RecordVisitor& visit) {
-  PlanRow row;
-  row.line = line;
-  row.recordPath = path;
-  run::ErrorLog recordLog;
-  // A wildcard name is found by listing its folder, which must keep its time.
-  const std::optional<ListedFolder> listed = watchListedFolder(path);
-  run::ExaminedRecord record = run::readAndExamineRecord(path, recordLog, buffer, patterns,
-                                                         fs::FileMode::ReadKeepingAccessTime);
-  row.outcome = record.result.outcome;
-  row.times = record.times;
-  row.missingKeys = missingKeysOf(recordLog.text);
-  if (row.outcome == run::RecordOutcome::Converted) {
-    row.outputPath = run::convertedFilePath(plan.settings, record.examination.outputName);
-    row.bodyBytes = record.examination.body.size();
-    row.windows = examineWindowsName(row.outputPath);
-    if (refusedHere(row)) run::logOutputOpenError(recordLog, row.outputPath);
-    if (visit) visit(row, record);
+RunEnd endOf(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const fs::UtfException&) {
+    return RunEnd::BadName;
+  } catch (const Exception&) {
+    return RunEnd::Missing;
+  } catch (...) {
+    return RunEnd::Fails;
   }
-  if (record.result.outcome != run::RecordOutcome::OpenError) {
-    row.accessTimeMoved = accessTimeMoved(path, record.times);
-  }
-  noteListedFolder(listed, plan.movedAccessTimes);
-  plan.log.text += recordLog.text;
-  return row;
 }
+
+// Of the names of one file on Windows: the first spelling met and its line,
+// and the first line of another spelling (0: none yet). Lines in 32 bits,
+// so a name takes 24 bytes; a list of more than 4,294,967,295 lines (some
+// 8 GB) would show its later lines' folds at that line.
+struct Spellings {
+  std::uint64_t first = 0;
+  std::uint32_t firstLine = 0;
+  std::uint32_t otherLine = 0;
+};
+
+std::uint32_t compactLine(std::size_t line) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
+}
+
+// What the plan keeps of the names met so far.
+struct NamesMet {
+  HashKey key = randomHashKey();
+  // The last line that writes each file (on Windows, by the one spelling
+  // Windows gives all the names of one file).
+  NameMap<std::size_t> lastWriter;
+  NameMap<Spellings> spellings;  // by that one spelling, on every platform
+};
 
 // Each file written is overwritten by the next later record of the same
 // file; on Windows letter case and a stripped end do not tell files apart.
-void findReplacements(std::vector<PlanRow>& rows) {
-  std::map<std::string, std::size_t> laterWriter;
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    if (!writesFile(*row)) continue;
-    std::string key = kWindowsNamesHere ? windowsFileKey(row->outputPath) : row->outputPath;
-    const auto [found, isNew] = laterWriter.try_emplace(std::move(key), row->line);
-    if (!isNew) {
-      row->replacedBy = found->second;
-      found->second = row->line;
-    }
+void noteWriter(PlanRow& row, NamesMet& names) {
+  const std::string key = kWindowsNamesHere ? windowsFileKey(row.outputPath) : row.outputPath;
+  bool added = false;
+  std::size_t& lastLine = findOrAdd(names.lastWriter, nameHash(names.key, key), added);
+  if (!added) row.replaces = lastLine;
+  lastLine = row.line;
+}
+
+// Names of different bytes that are one file on Windows point at an earlier
+// row of another spelling: the first one's rows at the first row of a second
+// spelling, every other row at the first row of all.
+void noteSpelling(PlanRow& row, NamesMet& names) {
+  const std::uint64_t spelling = nameHash(names.key, row.outputPath);
+  bool added = false;
+  Spellings& seen =
+      findOrAdd(names.spellings, nameHash(names.key, windowsFileKey(row.outputPath)), added);
+  if (added) {
+    seen = {spelling, compactLine(row.line), 0};
+  } else if (seen.first == spelling) {
+    if (seen.otherLine != 0) row.foldsOnto = seen.otherLine;
+  } else {
+    if (seen.otherLine == 0) seen.otherLine = compactLine(row.line);
+    row.foldsOnto = seen.firstLine;
   }
 }
 
-// Names of different bytes that are one file on Windows point at each
-// other: each at the first row of the other spelling.
-void findFolds(std::vector<PlanRow>& rows) {
-  struct Spellings {
-    std::optional<std::size_t> first, second;  // rows of the first two spellings
-  };
-  std::map<std::string, Spellings> byKey;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].outcome != run::RecordOutcome::Converted || refused(rows[i].windows)) continue;
-    Spellings& seen = byKey[windowsFileKey(rows[i].outputPath)];
-    if (!seen.first) {
-      seen.first = i;
-    } else if (!seen.second && rows[*seen.first].outputPath != rows[i].outputPath) {
-      seen.second = i;
+void countRow(PlanCounts& counts, const PlanRow& row) {
+  if (row.afterEnd) {
+    ++counts.afterEnd;
+    if (row.end != RunEnd::None) {
+      ++counts.afterEndEnds[static_cast<std::size_t>(row.end)];
+    } else {
+      ++counts.afterEndOutcomes[static_cast<std::size_t>(row.outcome)];
     }
+    return;
   }
-  for (PlanRow& row : rows) {
-    if (row.outcome != run::RecordOutcome::Converted || refused(row.windows)) continue;
-    const Spellings& seen = byKey[windowsFileKey(row.outputPath)];
-    if (!seen.second) continue;
-    const PlanRow& first = rows[*seen.first];
-    row.foldsOnto = first.outputPath == row.outputPath ? rows[*seen.second].line : first.line;
+  ++counts.outcomes[static_cast<std::size_t>(row.outcome)];
+  if (row.replaces) ++counts.replaced;
+  if (anyChange(row.windows) || row.foldsOnto) ++counts.windowsChanges;
+  if (row.accessTimeMoved) ++counts.accessMoved;
+  if (row.outcome == run::RecordOutcome::Converted) counts.bytesToWrite += row.bodyBytes;
+}
+
+// The plan while the walk goes through the list.
+struct Planner {
+  Plan& plan;
+  const RowSink& sink;
+  LineCounter lines;
+  NamesMet names{};
+  run::RecordVerdict noVerdict{};  // for the rows of lines that end the run
+  // The folder the system lists to find the record being looked up, when
+  // its name holds wildcards: that listing must keep the folder's time too.
+  std::optional<ListedFolder> listed{};
+
+  std::size_t lineOf(const run::TargetRecord& record) {
+    return lines.lineAt(static_cast<std::size_t>(record.line.data() - lines.text.data()));
+  }
+};
+
+// Where the run ends, and from there on what it would not reach: nothing
+// of it is logged, and no file is foretold.
+bool ended(const Plan& plan) { return plan.endReport.has_value(); }
+
+// The output side of a record the checks let through: whether its file can
+// be created (else the run logs it), and what it shares with other names.
+void foretellWrite(PlanRow& row, const run::RecordVerdict& verdict, Planner& planner) {
+  Plan& plan = planner.plan;
+  row.outputPath = run::convertedFilePath(plan.settings, verdict.outputName);
+  row.bodyBytes = verdict.body.size();
+  row.windows = examineWindowsName(row.outputPath);
+  if (row.afterEnd) return;
+  if (refusedHere(row) || !foretellCreate(row.outputPath, verdict.outputName, plan.folder)) {
+    row.outcome = run::RecordOutcome::OutputOpenError;
+    run::logOutputOpenError(plan.log, row.outputPath);
+    return;
+  }
+  noteWriter(row, planner.names);
+  if (!refused(row.windows)) noteSpelling(row, planner.names);
+}
+
+void planRecord(Planner& planner, const run::TargetRecord& record, run::RecordVerdict& verdict) {
+  Plan& plan = planner.plan;
+  PlanRow row;
+  row.line = planner.lineOf(record);
+  row.recordPath = record.path;
+  row.outcome = verdict.outcome;
+  row.afterEnd = ended(plan);
+  row.times = verdict.times;
+  row.missing = verdict.missing;
+  if (verdict.outcome == run::RecordOutcome::Converted) foretellWrite(row, verdict, planner);
+  if (verdict.outcome != run::RecordOutcome::OpenError) {
+    row.accessTimeMoved = accessTimeMoved(record.path, verdict.times);
+  }
+  noteListedFolder(planner.listed, plan.movedAccessTimes);
+  if (row.afterEnd) plan.log = run::ErrorLog{};  // a run that ends writes no log
+  countRow(plan.counts, row);
+  if (planner.sink) planner.sink(row, verdict);
+}
+
+void planEnd(Planner& planner, const run::TargetRecord& record, std::exception_ptr failure) {
+  Plan& plan = planner.plan;
+  PlanRow row;
+  row.line = planner.lineOf(record);
+  row.recordPath = record.path;
+  row.end = endOf(failure);
+  row.afterEnd = true;
+  row.times = {fs::kUnknownTime, fs::kUnknownTime, fs::kUnknownTime};
+  if (!ended(plan)) {
+    plan.endReport = failureText(failure);
+    plan.endLine = row.line;
+    plan.endPath = record.path;
+    plan.log = run::ErrorLog{};
+  }
+  noteListedFolder(planner.listed, plan.movedAccessTimes);
+  countRow(plan.counts, row);
+  if (planner.sink) planner.sink(row, planner.noVerdict);
+}
+
+// At the end of a complete run: the log is written when anything was
+// logged, unless it cannot be created.
+void foretellLog(Plan& plan) {
+  if (plan.log.text.empty()) return;  // an older log stays untouched
+  const std::string logPath = run::errorLogPath(plan.settings);
+  if (foretellCreate(logPath, run::kErrorLogName, plan.folder)) return;
+  plan.consoleMessages.push_back(asWritten(run::logCreateErrorMessage(logPath)));
+  plan.log = run::ErrorLog{};
+}
+
+// Each row that a later one replaces, given that later one's line.
+void markReplacements(std::vector<PlanRow>& rows) {
+  for (const PlanRow& row : rows) {
+    if (!row.replaces) continue;
+    const auto earlier = std::lower_bound(
+        rows.begin(), rows.end(), *row.replaces,
+        [](const PlanRow& candidate, std::size_t line) { return candidate.line < line; });
+    earlier->replacedBy = row.line;
   }
 }
 
 }  // namespace
 
-bool refusedHere(const PlanRow& row) { return kWindowsNamesHere && refused(row.windows); }
+// A part too long is refused by Windows itself, and asking the system of the
+// name does not tell it apart from a missing file (Wine says "not found").
+bool refusedHere(const PlanRow& row) {
+  return kWindowsNamesHere && (refused(row.windows) || row.windows.longPart);
+}
 
-Plan makePlan(const RecordVisitor& visit) {
+Plan streamPlan(const RowSink& sink) {
   Plan plan;
   try {
     plan.settings = run::parseSettings(readListFile(run::kSettingsFile, plan));
-    // The existence test the run makes first; it refuses a name that is not
+    // The run's existence test comes first; it refuses a name that is not
     // UTF-8, which ends the run.
-    plan.outputFolderMissing = !fs::pathExists(plan.settings.outputBase);
+    plan.folder = foretellOutputFolder(plan.settings.outputBase);
+    if (plan.folder.mkdirFails) plan.consoleMessages.push_back(asWritten(run::kMkdirFailedMessage));
     const std::string targetList = readListFile(run::kTargetListFile, plan);
-    LineCounter counter{targetList};
-    plan.rows.reserve(run::makeTargetList(targetList).recordCount);
-    // As the run does: one buffer and one set of compiled patterns for every record.
-    run::RecordBuffer buffer;
-    run::RunPatterns patterns = run::compileRunPatterns();
-    // As the run walks the list: each path joined when its line is reached.
-    std::size_t position = 0;
-    while (const std::optional<std::string_view> piece = run::nextTargetLine(targetList, position)) {
-      const std::size_t line = counter.lineAt(static_cast<std::size_t>(piece->data() - targetList.data()));
-      const std::string path = fs::joinPath(plan.settings.recordBase, *piece);
-      plan.endLine = line;
-      plan.endPath = path;
-      plan.rows.push_back(planRecord(line, path, plan, buffer, patterns, visit));
-    }
-    plan.endLine.reset();
-    plan.endPath.clear();
+    Planner planner{plan, sink, LineCounter{targetList}};
+    run::walkTargets(
+        plan.settings, targetList, plan.log,
+        {.readMode = fs::FileMode::ReadKeepingAccessTime,
+         .starting = [&planner](const run::TargetRecord& record) {
+           planner.listed = watchListedFolder(record.path);
+         },
+         .examined = [&planner](const run::TargetRecord& record,
+                                run::RecordVerdict& verdict) { planRecord(planner, record, verdict); },
+         .failed = [&planner](const run::TargetRecord& record, std::exception_ptr failure) {
+           planEnd(planner, record, failure);
+         }});
   } catch (...) {
-    plan.endReport = app::failureText(std::current_exception());
+    plan.endReport = failureText(std::current_exception());
+    plan.log = run::ErrorLog{};
   }
-  findReplacements(plan.rows);
-  findFolds(plan.rows);
+  if (!ended(plan)) foretellLog(plan);
+  return plan;
+}
+
+Plan makePlan(const RecordVisitor& visit) {
+  std::vector<PlanRow> rows;
+  Plan plan = streamPlan([&](const PlanRow& row, const run::RecordVerdict& verdict) {
+    rows.push_back(row);
+    // A name the output side refuses (a link or a folder holds it) is still
+    // visited: checking the folder after a run must show what holds it.
+    if (visit && !row.afterEnd && verdict.outcome == run::RecordOutcome::Converted) {
+      visit(rows.back(), verdict);
+    }
+  });
+  markReplacements(rows);
+  plan.rows = std::move(rows);
   return plan;
 }
 
@@ -196,24 +312,52 @@ std::string outcomeName(run::RecordOutcome outcome) {
     case run::RecordOutcome::TooShort: return "too-short";
     case run::RecordOutcome::OpenError: return "open-error";
     case run::RecordOutcome::ReadError: return "read-error";
-    case run::RecordOutcome::OutputOpenError: return "output-open-error";
-    case run::RecordOutcome::OutputWriteError: return "output-write-error";
+    case run::RecordOutcome::OutputOpenError: return "create-error";
+    case run::RecordOutcome::OutputWriteError: return "write-error";
   }
   return "unknown";
 }
 
+std::string endName(RunEnd end) {
+  switch (end) {
+    case RunEnd::Missing: return "missing";
+    case RunEnd::BadName: return "bad-name";
+    case RunEnd::Fails: return "fails";
+    case RunEnd::None: break;
+  }
+  return "";
+}
+
+std::string outcomeField(const PlanRow& row) {
+  const std::string outcome = row.end != RunEnd::None ? endName(row.end) : outcomeName(row.outcome);
+  return row.afterEnd ? "after-end:" + outcome : outcome;
+}
+
+namespace {
+
+void appendListed(std::string& field, std::string_view word) {
+  if (!field.empty()) field += ',';
+  field += word;
+}
+
+}  // namespace
+
+std::string missingField(run::MissingKeys missing) {
+  std::string field;
+  for (std::size_t key = 0; key < run::kHeaderKeyNames.size(); ++key) {
+    if (missing.has(static_cast<run::HeaderKey>(key))) appendListed(field, run::kHeaderKeyNames[key]);
+  }
+  return field;
+}
+
 std::string windowsField(const PlanRow& row) {
   std::string field;
-  auto add = [&field](std::string_view word) {
-    if (!field.empty()) field += ',';
-    field += word;
-  };
-  if (row.windows.device) add("device");
-  if (row.windows.refusedBytes) add("refused-bytes");
-  if (row.windows.stripsEnd) add("strips-end");
-  if (row.foldsOnto) add("folds:" + std::to_string(*row.foldsOnto));
-  if (row.windows.longPart) add("long-part");
-  if (row.windows.longPath) add("long-path");
+  if (row.windows.device) appendListed(field, "device");
+  if (row.windows.refusedBytes) appendListed(field, "refused-bytes");
+  if (row.windows.stripsEnd) appendListed(field, "strips-end");
+  if (row.foldsOnto) appendListed(field, "folds:" + std::to_string(*row.foldsOnto));
+  if (row.windows.longPart) appendListed(field, "long-part");
+  if (row.windows.longPath) appendListed(field, "long-path");
   return field;
 }
 

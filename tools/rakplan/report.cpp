@@ -20,6 +20,43 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+std::size_t countOf(const std::array<std::size_t, run::kRecordOutcomeCount>& counts,
+                    run::RecordOutcome outcome) {
+  return counts[static_cast<std::size_t>(outcome)];
+}
+
+// What the run's start does with the output folder, when it is not simply there.
+std::string outputFolderText(const Plan& plan) {
+  if (plan.endReport && !plan.endLine) return "";  // the run may not get that far
+  const std::string folder =
+      "rakplan: the output folder " + escapedField(plan.settings.outputBase, TableForm::TabSeparated);
+  if (plan.folder.notAFolder) return folder + " is no folder: no converted file can be made\n";
+  if (!plan.folder.missing) return "";
+  if (!plan.folder.usable) {
+    return folder + " does not exist and rakconv cannot create it: no converted file can be made\n";
+  }
+  if (plan.folder.mkdirFails) {
+    return folder + " does not exist; rakconv would create it, and fail on a second name of it\n";
+  }
+  return folder + " does not exist; rakconv would create it\n";
+}
+
+// What the rest of the list holds, past the line where the run ends.
+std::string afterEndText(const PlanCounts& counts) {
+  if (counts.afterEnd == 0) return "";
+  std::string text = "rakplan: from the line where the run ends, " +
+                     plural(counts.afterEnd, "line", "lines") + " the run would not reach (after-end rows):";
+  const std::array<RunEnd, 3> ends = {RunEnd::Missing, RunEnd::BadName, RunEnd::Fails};
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    text += (i == 0 ? " " : ", ") +
+            std::to_string(counts.afterEndEnds[static_cast<std::size_t>(ends[i])]) + " " + endName(ends[i]);
+  }
+  for (const run::RecordOutcome outcome : kRecordOutcomes) {
+    text += ", " + std::to_string(countOf(counts.afterEndOutcomes, outcome)) + " " + outcomeName(outcome);
+  }
+  return text + "\n";
+}
+
 // The end of a run that would end early, as a person reads it, after
 // `lead` (which says what that means for the task at hand).
 std::string endText(const Plan& plan, std::string_view lead = "") {
@@ -56,11 +93,6 @@ struct MovedTimes {
   std::size_t convertedFiles = 0;          // read by --verify
 };
 
-std::size_t recordsWhoseAccessMoved(const Plan& plan) {
-  return static_cast<std::size_t>(std::count_if(
-      plan.rows.begin(), plan.rows.end(), [](const PlanRow& row) { return row.accessTimeMoved; }));
-}
-
 // One warning for each kind of entry whose time moved.
 std::string movedTimesWarnings(const MovedTimes& moved) {
   std::string text;
@@ -89,59 +121,56 @@ std::string filesWhoseAccessIs(std::size_t count, std::string_view comparison) {
 
 }  // namespace
 
-void writePlanTable(const Plan& plan, TableForm form, const TableSink& write) {
+Plan writePlan(TableForm form, const TableSink& write) {
   constexpr std::size_t kPiece = 64 * 1024;
   std::string table = tableRow({"line", "record", "outcome", "output", "bytes", "last-write",
-                                "missing", "replaced-by", "windows"},
+                                "missing", "replaces", "windows"},
                                form);
-  for (const PlanRow& row : plan.rows) {
-    const bool converted = row.outcome == run::RecordOutcome::Converted;
-    table += tableRow({std::to_string(row.line), row.recordPath, outcomeName(row.outcome),
-                       row.outputPath, converted ? std::to_string(row.bodyBytes) : "",
-                       isoTime(row.times.lastWriteTime), row.missingKeys,
-                       lineField(row.replacedBy), windowsField(row)},
+  Plan plan = streamPlan([&](const PlanRow& row, const run::RecordVerdict&) {
+    const bool converted = row.outcome == run::RecordOutcome::Converted && row.end == RunEnd::None;
+    table += tableRow({std::to_string(row.line), row.recordPath, outcomeField(row), row.outputPath,
+                       converted ? std::to_string(row.bodyBytes) : "",
+                       row.end == RunEnd::None ? isoTime(row.times.lastWriteTime) : "",
+                       missingField(row.missing), lineField(row.replaces), windowsField(row)},
                       form);
     if (table.size() >= kPiece) {
       write(table);
       table.clear();
     }
-  }
+  });
   write(table);
+  return plan;
 }
 
 std::string planSummary(const Plan& plan) {
-  std::array<std::size_t, run::kRecordOutcomeCount> counts{};
-  std::size_t replaced = 0, windowsChanges = 0, accessMoved = 0;
-  std::uint64_t bytes = 0;
-  for (const PlanRow& row : plan.rows) {
-    ++counts[static_cast<std::size_t>(row.outcome)];
-    if (row.replacedBy) ++replaced;
-    if (anyChange(row.windows) || row.foldsOnto) ++windowsChanges;
-    if (row.accessTimeMoved) ++accessMoved;
-    if (row.outcome == run::RecordOutcome::Converted && !refusedHere(row)) bytes += row.bodyBytes;
-  }
-  std::string text = "rakplan: " + plural(plan.rows.size(), "record", "records") + ":";
+  const PlanCounts& counts = plan.counts;
+  std::size_t recordRows = 0;
+  for (const std::size_t count : counts.outcomes) recordRows += count;
+  std::string text = "rakplan: " + plural(recordRows, "record", "records") + ":";
   for (std::size_t i = 0; i < kRecordOutcomes.size(); ++i) {
     text += (i == 0 ? " " : ", ") +
-            std::to_string(counts[static_cast<std::size_t>(kRecordOutcomes[i])]) + " " +
+            std::to_string(counts.outcomes[static_cast<std::size_t>(kRecordOutcomes[i])]) + " " +
             outcomeName(kRecordOutcomes[i]);
   }
-  text += "; " + plural(replaced, "file", "files") + " replaced by a later record; " +
-          plural(windowsChanges, "name", "names") + " Windows would refuse or change; " +
-          plural(static_cast<std::size_t>(bytes), "byte", "bytes") + " to write\n";
-  if (plan.outputFolderMissing && !plan.endReport) {
-    text += "rakplan: the output folder " +
-            escapedField(plan.settings.outputBase, TableForm::TabSeparated) +
-            " does not exist; rakconv would create it\n";
+  text += "; " + plural(counts.replaced, "file", "files") + " replaced by a later record; " +
+          plural(counts.windowsChanges, "name", "names") + " Windows would refuse or change; " +
+          plural(static_cast<std::size_t>(counts.bytesToWrite), "byte", "bytes") + " to write\n";
+  text += outputFolderText(plan);
+  if (const std::size_t failing = countOf(counts.outcomes, run::RecordOutcome::OutputOpenError)) {
+    text += "rakplan: " + plural(failing, "converted file", "converted files") +
+            " could not be created (create-error rows), each logged as CONVED File Open Error\n";
   }
-  text += movedTimesWarnings({.records = accessMoved, .named = plan.movedAccessTimes});
-  if (plan.endReport) text += endText(plan);
+  for (const std::string& message : plan.consoleMessages) {
+    text += "rakplan: rakconv would print: " + escapedField(message, TableForm::TabSeparated) + "\n";
+  }
+  text += movedTimesWarnings({.records = counts.accessMoved, .named = plan.movedAccessTimes});
+  if (plan.endReport) text += endText(plan) + afterEndText(counts);
   return text;
 }
 
 std::string logSummary(const Plan& plan) {
   const std::string warnings = movedTimesWarnings(
-      {.records = recordsWhoseAccessMoved(plan), .named = plan.movedAccessTimes});
+      {.records = plan.counts.accessMoved, .named = plan.movedAccessTimes});
   if (plan.endReport) return warnings + endText(plan, "no log: ");
   if (plan.log.text.empty()) {
     return warnings + "rakplan: no log: the run would log nothing, and write no errorlog.txt\n";
@@ -178,7 +207,7 @@ std::string verifySummary(const Verification& verification, bool listUnaccounted
             "before reading it, and the read moves a time dated ahead back to the time of the "
             "read\n";
   }
-  text += movedTimesWarnings({.records = recordsWhoseAccessMoved(verification.plan),
+  text += movedTimesWarnings({.records = verification.plan.counts.accessMoved,
                               .named = verification.plan.movedAccessTimes,
                               .convertedFiles = verification.convertedAccessMoved});
   const std::vector<std::string>& unaccounted = verification.unaccounted;

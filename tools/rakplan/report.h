@@ -16,12 +16,14 @@ namespace rak::plan {
 // held twice.
 using TableSink = std::function<void(std::string_view)>;
 
-// The header row and one row per planned line.
-void writePlanTable(const Plan& plan, TableForm form, const TableSink& write);
+// Makes the plan, writing the header row and each row as it is made.
+Plan writePlan(TableForm form, const TableSink& write);
 
 // Records by outcome, files a later record replaces, names Windows would
-// refuse or change, and the bytes to be written; then, for a run that would
-// end early, where and with which report. Lines ended by LF.
+// refuse or change, and the bytes to be written; the output folder and the
+// console messages the run would print; then, for a run that would end
+// early, where and with which report, and what the rest of the list holds.
+// Lines ended by LF.
 std::string planSummary(const Plan& plan);
 
 // Why --log printed nothing, when it did not: a run that would end early, or

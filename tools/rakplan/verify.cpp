@@ -130,8 +130,11 @@ FileCheck checkConvertedFile(const PlanRow& row, std::string_view body,
   };
   // Never followed: a link is no converted file, whatever it points at.
   const fs::EntryKind kind = fs::entryKind(row.outputPath);
+  // A name the run could not create is rightly missing; anything that holds
+  // it now (a link to a good copy, say) is still no converted file.
+  const bool creatable = row.outcome != run::RecordOutcome::OutputOpenError;
   if (kind == fs::EntryKind::Missing) {
-    differ(DifferenceKind::Missing, "no file");
+    if (creatable) differ(DifferenceKind::Missing, "no file");
     return check;
   }
   if (kind != fs::EntryKind::File) {
@@ -184,7 +187,7 @@ std::vector<std::string> unaccountedEntries(Plan& plan) {
   }
   std::set<std::string> accounted{fileKey(run::convertedFilePath(plan.settings, run::kErrorLogName))};
   for (const PlanRow& row : plan.rows) {
-    if (row.outcome == run::RecordOutcome::Converted) accounted.insert(fileKey(row.outputPath));
+    if (!row.outputPath.empty() && !row.afterEnd) accounted.insert(fileKey(row.outputPath));
   }
   std::vector<std::string> unaccounted;
   for (const std::string& name : names) {
@@ -207,9 +210,9 @@ AccessTime judgeAccessTime(std::int64_t copied, const fs::FileTimes& record) {
 Verification verifyRun() {
   Verification result;
   std::map<std::size_t, FileCheck> checks;  // by line
-  result.plan = makePlan([&checks](PlanRow& row, const run::ExaminedRecord& record) {
+  result.plan = makePlan([&checks](PlanRow& row, const run::RecordVerdict& record) {
     if (refusedHere(row)) return;  // this platform writes no such file
-    const std::span<char> body = record.examination.body;
+    const std::span<char> body = record.body;
     checks[row.line] = checkConvertedFile(row, {body.data(), body.size()}, record.times);
   });
   for (const PlanRow& row : result.plan.rows) {

@@ -36,7 +36,7 @@ std::size_t longestPart(std::string_view path) {
   std::size_t longest = 0;
   while (true) {
     const std::size_t cut = path.find_first_of("\\/");
-    longest = std::max(longest, utf16Length(path.substr(0, cut)));
+    longest = std::max(longest, utf8::utf16Length(path.substr(0, cut)));
     if (cut == std::string_view::npos) return longest;
     path.remove_prefix(cut + 1);
   }
@@ -86,8 +86,6 @@ std::string upperCase(std::string_view text) {
 
 }  // namespace
 
-std::size_t utf16Length(std::string_view text) { return utf8::utf16Length(text); }
-
 WindowsName examineWindowsName(std::string_view outputPath) {
   const std::string_view name = outputPath.substr(nameStart(outputPath));
   WindowsName result;
@@ -98,7 +96,7 @@ WindowsName examineWindowsName(std::string_view outputPath) {
   });
   result.stripsEnd = !name.empty() && (name.back() == '.' || name.back() == ' ');
   result.longPart = longestPart(outputPath) > kLongestPart;
-  result.longPath = utf16Length(outputPath) >= kMaxPath;
+  result.longPath = utf8::utf16Length(outputPath) >= kMaxPath;
   return result;
 }
 

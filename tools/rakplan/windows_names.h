@@ -38,7 +38,4 @@ inline bool anyChange(const WindowsName& name) {
 // trailing dots and blanks dropped.
 std::string windowsFileKey(std::string_view outputPath);
 
-// The number of UTF-16 units of a valid UTF-8 text.
-std::size_t utf16Length(std::string_view text);
-
 }  // namespace rak::plan

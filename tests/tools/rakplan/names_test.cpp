@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness.h"
+#include "name_map.h"
 #include "table.h"
 #include "windows_names.h"
 
@@ -89,6 +90,31 @@ TEST(WindowsNames, OneFileOnWindows) {
   EXPECT_NE(windowsFileKey("out\\a_b"), windowsFileKey("out\\a b"));
 }
 
+// The names' hash is SipHash-2-4: the reference vectors of its authors.
+TEST(NameMap, HashIsSipHash) {
+  const HashKey key{0x0706050403020100u, 0x0f0e0d0c0b0a0908u};
+  std::string message;
+  for (char byte = 0; byte < 15; ++byte) message += byte;
+  EXPECT_EQ(0x726fdb47dd0e0e31u, nameHash(key, ""));
+  EXPECT_EQ(0xa129ca6149be45e5u, nameHash(key, message));
+}
+
+// Values are found again by their hash across the table's growth, also
+// hashes that share their low bits and so their first slot.
+TEST(NameMap, FindsEveryValueAgain) {
+  NameMap<std::size_t> map;
+  bool added = false;
+  for (std::size_t i = 1; i <= 5000; ++i) {
+    findOrAdd(map, i << 20, added) = i;
+    EXPECT_TRUE(added);
+  }
+  for (std::size_t i = 1; i <= 5000; ++i) {
+    EXPECT_EQ(i, findOrAdd(map, i << 20, added));
+    EXPECT_FALSE(added);
+  }
+  EXPECT_EQ(5000u, map.used);
+}
+
 TEST(PlanTable, EscapedFields) {
   const struct {
     std::string bytes, tabSeparated;
@@ -108,6 +134,18 @@ TEST(PlanTable, EscapedFields) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.tabSeparated, escapedField(c.bytes, TableForm::TabSeparated)) << c.bytes;
   }
+  // Quoting keeps a comma-separated field's backslashes and double quotes;
+  // controls and bytes outside UTF-8 are escaped all the same.
+  EXPECT_EQ("cache\\a.dat", escapedField("cache\\a.dat", TableForm::CommaSeparated));
+  EXPECT_EQ("q\"q\\t\\x83", escapedField("q\"q\t\x83", TableForm::CommaSeparated));
+}
+
+// A cell a spreadsheet would take for a formula starts with "'" instead.
+TEST(PlanTable, FormulaCellsNeutralised) {
+  EXPECT_EQ("'=1+2\t'+x\t'-3\t'@a\t'\\tt\t'\\rr\ta=b\t1\n",
+            tableRow({"=1+2", "+x", "-3", "@a", "\tt", "\rr", "a=b", "1"}, TableForm::TabSeparated));
+  EXPECT_EQ("\"'=HYPERLINK(\"\"x\"\")\",\"'=a,b\",'-\r\n",
+            tableRow({"=HYPERLINK(\"x\")", "=a,b", "-"}, TableForm::CommaSeparated));
 }
 
 TEST(PlanTable, RowsInBothForms) {
@@ -123,6 +161,13 @@ TEST(PlanTable, IsoTimes) {
   EXPECT_EQ("1969-12-31T23:59:59.999Z", isoTime(-1));
   EXPECT_EQ("1601-01-01T00:00:00.000Z", isoTime(-11644473600000));
   EXPECT_EQ("unknown", isoTime(INT64_MIN));
+  // Outside the years 0 to 9999: signed, six digits at least.
+  EXPECT_EQ("9999-12-31T23:59:59.999Z", isoTime(253402300799999));
+  EXPECT_EQ("+010000-01-01T00:00:00.000Z", isoTime(253402300800000));
+  EXPECT_EQ("+040000-03-01T01:02:03.004Z", isoTime(1200116048523004));
+  EXPECT_EQ("0000-01-01T00:00:00.000Z", isoTime(-62167219200000));
+  EXPECT_EQ("-000001-12-31T00:00:00.000Z", isoTime(-62167305600000));
+  EXPECT_EQ("+292278994-08-17T07:12:55.807Z", isoTime(INT64_MAX));
 }
 
 }  // namespace

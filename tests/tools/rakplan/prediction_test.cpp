@@ -2,11 +2,14 @@
 // is what rakconv then does. Each convert row's file is there with its
 // bytes and times (unless a later record replaces it), the log rakconv
 // writes is the one rakplan foretells line for line (which covers every
-// skipped row, and under Windows every name it refuses), a run that ends
-// early ends where and as foretold, and --verify passes afterwards.
+// skipped row and every converted file that cannot be created), the
+// console messages are the run's byte for byte, a run that ends early ends
+// where and as foretold (and the plan goes on past it), and --verify passes
+// afterwards. Then what stands on the output side, case by case.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform.h"
 #include "programs.h"
 #include "table.h"
 #include "windows_names.h"
@@ -40,6 +44,7 @@ struct Listed {
 struct Cache {
   std::vector<Listed> listed;
   bool endsEarly = false;
+  bool outputSideMade = false;  // something stands on the output side before the run
 };
 
 class CacheMaker {
@@ -49,7 +54,18 @@ class CacheMaker {
   Cache make(Workspace& space) {
     Cache cache;
     space.write("setting.txt", pick({"rakbase=cache\r\noutbase=out\r\n", "rakbase=cache\noutbase=out\\\n",
-                                     "# cache\r\nrakbase=cache\r\noutbase=.\\out\r\n"}));
+                                     "# cache\r\nrakbase=cache\r\noutbase=.\\out\r\n",
+                                     "rakbase=cache\r\noutbase=out/\r\n"}));
+    // What the run may meet on the output side: the output folder a file, a
+    // folder at a name many records take, a folder at the log's name.
+    if (chance(3)) {
+      cache.outputSideMade = true;
+      switch (random_() % 3) {
+        case 0: space.write("out", "not a folder"); break;
+        case 1: space.makeFolder("out/site.example_dir_a.png"); break;
+        default: space.makeFolder("out/errorlog.txt"); break;
+      }
+    }
     std::string targets;
     std::size_t line = 1;
     const int count = 4 + static_cast<int>(random_() % 20);
@@ -158,6 +174,20 @@ class CacheMaker {
 
 std::string outcomeOf(const Row& row) { return row.size() > kOutcome ? row[kOutcome] : ""; }
 
+// The console messages rakplan foretells, as the bytes they become on
+// standard output (escaped), one after another.
+std::string foretoldMessages(const std::string& summary) {
+  constexpr std::string_view kMark = "rakplan: rakconv would print: ";
+  std::string messages;
+  std::size_t at = 0;
+  while ((at = summary.find(kMark, at)) != std::string::npos) {
+    at += kMark.size();
+    const std::size_t end = summary.find('\n', at);
+    messages += summary.substr(at, end - at);
+  }
+  return messages;
+}
+
 // Runs a cache through rakplan, then rakconv, and compares.
 void predictAndRun(unsigned seed) {
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -174,38 +204,46 @@ void predictAndRun(unsigned seed) {
     EXPECT_EQ(floorMillis(listed.times.lastAccess), now.lastAccess) << listed.path;
     EXPECT_EQ(floorMillis(listed.times.lastWrite), now.lastWrite) << listed.path;
   }
-  EXPECT_FALSE(std::filesystem::exists(space.at("out"))) << "the plan made the output folder";
+  if (!cache.outputSideMade) {
+    EXPECT_FALSE(std::filesystem::exists(space.at("out"))) << "the plan made the output folder";
+  }
 
   const Finished run = space.convert();
   EXPECT_EQ(run.status, plan.status) << plan.err;
+  // Standard output: a report when the run ends early, then the console
+  // messages the stream held.
+  const std::size_t reportEnd = cache.endsEarly ? run.out.find('\n') : std::string::npos;
+  const std::string report = run.out.substr(0, reportEnd);
+  const std::string messages = cache.endsEarly ? run.out.substr(reportEnd + 1) : run.out;
+  EXPECT_EQ(asField(messages), foretoldMessages(plan.err)) << plan.err;
+  const std::filesystem::path logFile = space.at("out/errorlog.txt");
 
   const std::vector<Row> rows = tableRows(plan.out);
   ASSERT_FALSE(rows.empty());
   const std::size_t planned = rows.size() - 1;
-  std::size_t expectedRows = cache.listed.size();
+  // Every line has its row; from the line where the run ends on, marked.
+  std::size_t endRow = cache.listed.size();
   if (cache.endsEarly) {
     // The rows up to the missing record, then rakconv's own report.
     for (std::size_t i = 0; i < cache.listed.size(); ++i) {
-      if (cache.listed[i].path == "cache\\gone.dat") expectedRows = i;
+      if (cache.listed[i].path == "cache\\gone.dat") endRow = i;
     }
     EXPECT_EQ(1, run.status);
     ASSERT_FALSE(run.out.empty());
-    const std::string report = run.out.substr(0, run.out.size() - 1);
     EXPECT_NE(std::string::npos,
-              plan.err.find("at line " + std::to_string(cache.listed[expectedRows].line) +
+              plan.err.find("at line " + std::to_string(cache.listed[endRow].line) +
                             " (cache\\\\gone.dat), reporting: " + asField(report) + "\n"))
         << plan.err;
     EXPECT_EQ("", log.out) << "a run that ends early writes no log";
-    EXPECT_FALSE(std::filesystem::exists(space.at("out/errorlog.txt")));
+    EXPECT_FALSE(std::filesystem::is_regular_file(logFile));
+  } else if (log.out.empty()) {
+    EXPECT_EQ(0, run.status) << run.out;
+    EXPECT_FALSE(std::filesystem::is_regular_file(logFile)) << "the run wrote a log";
   } else {
     EXPECT_EQ(0, run.status) << run.out;
-    if (log.out.empty()) {
-      EXPECT_FALSE(std::filesystem::exists(space.at("out/errorlog.txt"))) << "nothing logged, no log";
-    } else {
-      EXPECT_EQ(log.out, e2e::readBytes(space.at("out/errorlog.txt"))) << "the log";
-    }
+    EXPECT_EQ(log.out, e2e::readBytes(logFile)) << "the log";
   }
-  ASSERT_EQ(expectedRows, planned) << plan.out;
+  ASSERT_EQ(cache.listed.size(), planned) << plan.out;
 
   // The output folder's files by their names as the plan writes them (on
   // Windows, by the one spelling Windows gives all the names of one file).
@@ -213,39 +251,40 @@ void predictAndRun(unsigned seed) {
     return kOnWindows ? plan::windowsFileKey(field) : field;
   };
   std::map<std::string, std::filesystem::path> onDisk;
-  if (std::filesystem::exists(space.at("out"))) {
+  if (std::filesystem::is_directory(space.at("out"))) {
     for (const auto& entry : std::filesystem::directory_iterator(space.at("out"))) {
       const std::string name = support::genericName(entry.path().filename());
-      if (name != "errorlog.txt") onDisk[fileKey(asField(name))] = entry.path();
+      if (name != "errorlog.txt" && entry.is_regular_file()) onDisk[fileKey(asField(name))] = entry.path();
     }
+  }
+  // The lines whose file a later row replaces: that row names the same file.
+  std::set<std::string> replaced;
+  for (std::size_t i = 0; i < planned; ++i) {
+    const Row& row = rows[i + 1];
+    ASSERT_EQ(9u, row.size()) << plan.out;
+    if (row[kReplaces].empty()) continue;
+    std::size_t earlier = 0;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (rows[j + 1][kLine] == row[kReplaces]) earlier = j + 1;
+    }
+    ASSERT_NE(0u, earlier) << "no earlier row of line " << row[kReplaces];
+    EXPECT_EQ(fileKey(row[kOutput]), fileKey(rows[earlier][kOutput]));
+    replaced.insert(row[kReplaces]);
   }
   std::set<std::string> filesLeft;
   for (std::size_t i = 0; i < planned; ++i) {
     const Row& row = rows[i + 1];
     const Listed& listed = cache.listed[i];
-    ASSERT_EQ(9u, row.size()) << plan.out;
     EXPECT_EQ(std::to_string(listed.line), row[kLine]);
     EXPECT_EQ(asField(listed.path), row[kRecord]);
+    const std::string mark = i >= endRow ? "after-end:" : "";
     if (!listed.isRecordFile) {
-      EXPECT_EQ("open-error", outcomeOf(row));
+      EXPECT_EQ(mark + (listed.path == "cache\\gone.dat" ? "missing" : "open-error"), outcomeOf(row));
       continue;
     }
     EXPECT_EQ(plan::isoTime(floorMillis(listed.times.lastWrite)), row[kLastWrite]);
-    if (outcomeOf(row) != "convert") continue;
-    if (!row[kReplacedBy].empty()) {
-      // The row that replaces this one's file writes the same file, later.
-      std::size_t replacer = 0;
-      for (std::size_t j = i + 1; j < planned; ++j) {
-        if (rows[j + 1][kLine] == row[kReplacedBy]) replacer = j + 1;
-      }
-      ASSERT_NE(0u, replacer) << "no later row of line " << row[kReplacedBy];
-      EXPECT_EQ(fileKey(row[kOutput]), fileKey(rows[replacer][kOutput]));
-      continue;
-    }
-    if (kOnWindows && (row[kWindows].find("device") != std::string::npos ||
-                     row[kWindows].find("refused-bytes") != std::string::npos)) {
-      continue;  // the log's "CONVED File Open Error" lines cover these
-    }
+    EXPECT_TRUE(outcomeOf(row).starts_with(mark)) << outcomeOf(row);
+    if (outcomeOf(row) != "convert" || replaced.contains(row[kLine])) continue;
     // The file this record leaves: its name is what follows "out" (escaped).
     const std::string& output = row[kOutput];
     const std::string key = fileKey(output.substr(output.rfind("\\\\") + 2));
@@ -256,7 +295,7 @@ void predictAndRun(unsigned seed) {
     EXPECT_EQ(floorMillis(listed.times.lastAccess), times.lastAccess) << output;
     EXPECT_EQ(floorMillis(listed.times.lastWrite), times.lastWrite) << output;
     EXPECT_EQ(row[kBytes], std::to_string(std::filesystem::file_size(file))) << output;
-    EXPECT_TRUE(filesLeft.insert(key).second) << "two rows without replaced-by leave " << output;
+    EXPECT_TRUE(filesLeft.insert(key).second) << "two rows that nothing replaces leave " << output;
   }
   // Nothing else in the output folder but the log.
   std::set<std::string> found;
@@ -301,6 +340,157 @@ TEST(Prediction, DeviceNames) {
   EXPECT_EQ(log.out, e2e::readBytes(space.at("out/errorlog.txt")));
   EXPECT_EQ(kOnWindows, log.out.find("CONVED File Open Error") != std::string::npos) << log.out;
   EXPECT_EQ(0, space.plan({"--verify"}).status);
+}
+
+// ---- the output side, case by case
+
+// a.dat and b.dat convert (to kName and kNameB) when nothing is in the way,
+// s.dat is a status record, so that there is always a log to write.
+void writeThreeRecords(Workspace& space, const std::string& settings) {
+  space.write("setting.txt", settings);
+  space.write("target.txt", "a.dat\r\nb.dat\r\ns.dat\r\n");
+  space.write("cache/a.dat", e2e::fullRecord(e2e::kBodyA));
+  space.write("cache/b.dat", e2e::kRecordB);
+  space.write("cache/s.dat", e2e::record("STATUS=404\r\n"));
+}
+
+struct OutputCase {
+  std::string name;
+  std::string settings;
+  std::function<void(Workspace&)> prepare;  // what stands on the output side
+  std::vector<std::string> outcomes;        // of a.dat, b.dat, s.dat
+  std::string logFile;                      // errorlog.txt, when the run writes one
+  bool needsLinks = false, needsFifos = false;
+  bool linuxOnly = false;  // a limit of Linux's own
+};
+
+const std::string kOut = "rakbase=cache\r\noutbase=out\r\n";
+
+std::vector<OutputCase> outputCases() {
+  const std::string longUrl = "URL=http://img.example/pics/" + std::string(300, 'x') + "\r\n";
+  return {
+      {"the output folder a file", kOut, [](Workspace& s) { s.write("out", "x"); },
+       {"create-error", "create-error", "status"}, ""},
+      {"the output folder on a missing drive", "rakbase=cache\r\noutbase=Q:\\conv\r\n", {},
+       {"create-error", "create-error", "status"}, ""},
+      {"the output folder made under a second name", "rakbase=cache\r\noutbase=out/\r\n", {},
+       {"convert", "convert", "status"}, "out/errorlog.txt"},
+      // One of the two trailing backslashes goes: "out\" is made as "out".
+      {"the output folder with a trailing backslash", "rakbase=cache\r\noutbase=out\\\\\r\n", {},
+       {"convert", "convert", "status"}, "out/errorlog.txt"},
+      {"the output folder below folders the run makes", "rakbase=cache\r\noutbase=new\\deeper\r\n",
+       {}, {"convert", "convert", "status"}, "new/deeper/errorlog.txt"},
+      {"the output folder below a file", "rakbase=cache\r\noutbase=file\\out\r\n",
+       [](Workspace& s) { s.write("file", "x"); }, {"create-error", "create-error", "status"}, ""},
+      {"a folder at an output name", kOut, [](Workspace& s) { s.makeFolder("out/" + e2e::kName); },
+       {"create-error", "convert", "status"}, "out/errorlog.txt"},
+      {"a link at an output name", kOut,
+       [](Workspace& s) {
+         s.write("elsewhere", "a copy");
+         s.makeFolder("out");
+         std::filesystem::create_symlink(s.at("elsewhere"), s.at("out/" + e2e::kName));
+       },
+       {"create-error", "convert", "status"}, "out/errorlog.txt", true},
+      {"a dangling link at an output name", kOut,
+       [](Workspace& s) {
+         s.makeFolder("out");
+         std::filesystem::create_symlink(s.at("nothing"), s.at("out/" + e2e::kName));
+       },
+       {"create-error", "convert", "status"}, "out/errorlog.txt", true},
+      {"a FIFO at an output name", kOut,
+       [](Workspace& s) {
+         s.makeFolder("out");
+         e2e::makeFifo(s.at("out/" + e2e::kName));
+       },
+       {"create-error", "convert", "status"}, "out/errorlog.txt", false, true},
+      {"a name part too long, in a folder the run makes", kOut,
+       [longUrl](Workspace& s) {
+         s.write("cache/a.dat", e2e::record(e2e::kType + longUrl + e2e::kReferer + e2e::kBodyA));
+       },
+       {"create-error", "convert", "status"}, "out/errorlog.txt"},
+      {"a name that is not UTF-8", kOut,
+       [](Workspace& s) {
+         s.write("cache/a.dat",
+                 e2e::record(e2e::kType + "URL=http://u/\xff.png\r\n" + e2e::kReferer + e2e::kBodyA));
+       },
+       {"create-error", "convert", "status"}, "out/errorlog.txt"},
+      // PATH_MAX counts the name as given: the folder, 4075 bytes of "./",
+      // leaves room for the log's name but not for a converted file's.
+      {"a path too long", "rakbase=cache\r\noutbase=" + [] {
+         std::string deep;
+         for (int i = 0; i < 2036; ++i) deep += "./";
+         return deep;
+       }() + "out\r\n",
+       [](Workspace& s) { s.makeFolder("out"); }, {"create-error", "create-error", "status"},
+       "out/errorlog.txt", false, false, true},
+      {"a folder at the log's name", kOut, [](Workspace& s) { s.makeFolder("out/errorlog.txt"); },
+       {"convert", "convert", "status"}, ""},
+      {"a link at the log's name", kOut,
+       [](Workspace& s) {
+         s.write("elsewhere", "an old log");
+         s.makeFolder("out");
+         std::filesystem::create_symlink(s.at("elsewhere"), s.at("out/errorlog.txt"));
+       },
+       {"convert", "convert", "status"}, "", true},
+  };
+}
+
+// What the run meets on the output side is foretold: each row's outcome,
+// the log --log prints is the one the run writes (none when it cannot), and
+// the console messages are the run's, byte for byte.
+TEST(Prediction, TheOutputSide) {
+  for (const OutputCase& c : outputCases()) {
+    SCOPED_TRACE(c.name);
+    if ((c.needsLinks && !e2e::canMakeSymbolicLinks()) || (c.needsFifos && !e2e::canMakeFifos()) ||
+        (c.linuxOnly && kOnWindows)) {
+      continue;
+    }
+    Workspace space;
+    writeThreeRecords(space, c.settings);
+    if (c.prepare) c.prepare(space);
+    const Finished plan = space.plan();
+    const Finished log = space.plan({"--log"});
+    const Finished run = space.convert();
+    EXPECT_EQ(0, plan.status) << plan.err;
+    EXPECT_EQ(0, run.status) << run.out;
+    const std::vector<Row> rows = tableRows(plan.out);
+    ASSERT_EQ(4u, rows.size()) << plan.out;
+    for (std::size_t i = 0; i < c.outcomes.size(); ++i) {
+      EXPECT_EQ(c.outcomes[i], outcomeOf(rows[i + 1])) << plan.out;
+    }
+    EXPECT_EQ(asField(run.out), foretoldMessages(plan.err)) << plan.err;
+    if (c.logFile.empty()) {
+      EXPECT_EQ("", log.out);
+    } else {
+      EXPECT_EQ(log.out, e2e::readBytes(space.at(c.logFile)));
+    }
+  }
+}
+
+// The plan goes on past the line where the run ends, so one plan lists
+// every record that would end it.
+TEST(Prediction, EveryRecordThatEndsTheRun) {
+  Workspace space;
+  space.write("setting.txt", "rakbase=cache\r\n");
+  space.write("target.txt", "a.dat\r\ngone.dat\r\nb.dat\r\n\xff.dat\r\nsub\r\ngone2.dat\r\n");
+  space.write("cache/a.dat", e2e::fullRecord(e2e::kBodyA));
+  space.write("cache/b.dat", e2e::kRecordB);
+  space.makeFolder("cache/sub");
+  const Finished plan = space.plan();
+  EXPECT_EQ(1, plan.status);
+  const std::vector<Row> rows = tableRows(plan.out);
+  ASSERT_EQ(7u, rows.size()) << plan.out;
+  const std::vector<std::string> outcomes = {"convert", "after-end:missing", "after-end:convert",
+                                             "after-end:bad-name", "after-end:open-error",
+                                             "after-end:missing"};
+  for (std::size_t i = 0; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[i], outcomeOf(rows[i + 1]));
+  EXPECT_NE(std::string::npos, plan.err.find("rakconv would end the run at line 2")) << plan.err;
+  EXPECT_NE(std::string::npos,
+            plan.err.find("5 lines the run would not reach (after-end rows): 2 missing, 1 bad-name, "
+                          "0 fails, 1 convert, 0 status, 0 html, 0 too-short, 1 open-error, "
+                          "0 read-error\n"))
+      << plan.err;
+  EXPECT_EQ("", space.plan({"--log"}).out);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ using Row = std::vector<std::string>;
 std::vector<Row> tableRows(const std::string& table);
 
 // The columns of a plan row.
-enum Column { kLine, kRecord, kOutcome, kOutput, kBytes, kLastWrite, kMissing, kReplacedBy, kWindows };
+enum Column { kLine, kRecord, kOutcome, kOutput, kBytes, kLastWrite, kMissing, kReplaces, kWindows };
 
 // A field as the plan writes it.
 std::string asField(const std::string& bytes);

@@ -45,10 +45,10 @@ TEST(Plan, RowsAndSummary) {
   const Finished plan = space.plan();
   EXPECT_EQ(0, plan.status);
   EXPECT_EQ(
-      "line\trecord\toutcome\toutput\tbytes\tlast-write\tmissing\treplaced-by\twindows\n"
-      "1\tcache\\\\a.dat\tconvert\t.\\\\out\\\\site.example_dir_a.png\t21\t2020-09-13T12:26:40.123Z\t\t4\t\n"
+      "line\trecord\toutcome\toutput\tbytes\tlast-write\tmissing\treplaces\twindows\n"
+      "1\tcache\\\\a.dat\tconvert\t.\\\\out\\\\site.example_dir_a.png\t21\t2020-09-13T12:26:40.123Z\t\t\t\n"
       "2\tcache\\\\b.dat\tconvert\t.\\\\out\\\\site.example_dir_b.png\t21\t2022-04-15T05:20:00.456Z\t\t\t\n"
-      "4\tcache\\\\c.dat\tconvert\t.\\\\out\\\\site.example_dir_a.png\t15\t2022-04-15T05:20:00.456Z\tLastModified\t\t\n"
+      "4\tcache\\\\c.dat\tconvert\t.\\\\out\\\\site.example_dir_a.png\t15\t2022-04-15T05:20:00.456Z\tLastModified\t1\t\n"
       "5\tcache\\\\d.dat\tstatus\t\t\t2020-09-13T12:26:40.123Z\t\t\t\n",
       plan.out);
   EXPECT_EQ(
@@ -58,8 +58,8 @@ TEST(Plan, RowsAndSummary) {
       plan.err);
   const Finished csv = space.plan({"--csv"});
   EXPECT_EQ(0, csv.status);
-  EXPECT_EQ(0u, csv.out.find("line,record,outcome,output,bytes,last-write,missing,replaced-by,windows\r\n"
-                             "1,cache\\\\a.dat,convert,.\\\\out\\\\site.example_dir_a.png,21,"))
+  EXPECT_EQ(0u, csv.out.find("line,record,outcome,output,bytes,last-write,missing,replaces,windows\r\n"
+                             "1,cache\\a.dat,convert,.\\out\\site.example_dir_a.png,21,"))
       << csv.out;
 }
 
@@ -88,7 +88,12 @@ TEST(Plan, EndsWhereTheRunEnds) {
   const Finished run = space.convert();
   EXPECT_EQ(1, plan.status);
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ(2u, tableRows(plan.out).size()) << plan.out;  // the header and a.dat
+  // The header and a.dat, then the rest of the list after the end.
+  const std::vector<Row> rows = tableRows(plan.out);
+  ASSERT_EQ(4u, rows.size()) << plan.out;
+  EXPECT_EQ("convert", rows[1][kOutcome]);
+  EXPECT_EQ("after-end:missing", rows[2][kOutcome]);
+  EXPECT_EQ("after-end:convert", rows[3][kOutcome]);
   const std::string report = run.out.substr(0, run.out.size() - 1);
   EXPECT_NE(std::string::npos,
             plan.err.find("rakplan: rakconv would end the run at line 2 (cache\\\\missing.dat), "
@@ -163,7 +168,7 @@ TEST(Verify, PassesAfterTheRunAndFindsEachDifference) {
   const Finished gone = space.plan({"--verify", "--csv"});
   EXPECT_EQ(1, gone.status);
   EXPECT_NE(std::string::npos,
-            gone.out.find("2,cache\\\\b.dat,.\\\\out\\\\site.example_dir_b.png,missing,no file\r\n"))
+            gone.out.find("2,cache\\b.dat,.\\out\\site.example_dir_b.png,missing,no file\r\n"))
       << gone.out;
 
   // Without a target list the run reaches no record: nothing was checked.

@@ -1,0 +1,75 @@
+#include "run/walk.h"
+
+#include <optional>
+
+#include "common/interrupt.h"
+#include "fs/path.h"
+#include "fs/file_times.h"
+#include "fs/names.h"
+#include "run/examine.h"
+#include "run/output.h"
+
+namespace rak::run {
+
+namespace {
+
+RecordVerdict skipped(RecordOutcome outcome, const fs::FileTimes& times, std::uint64_t bytesRead) {
+  RecordVerdict verdict;
+  verdict.outcome = outcome;
+  verdict.times = times;
+  verdict.bytesRead = bytesRead;
+  return verdict;
+}
+
+}  // namespace
+
+RecordVerdict readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
+                                   RunPatterns& patterns, fs::FileMode mode) {
+  // Checked and formed for the system once, for the times and the open.
+  const fs::CheckedName name = fs::checkedName(path);
+  const fs::FileTimes times = fs::readFileTimes(name);
+  std::optional<fs::File> file = tryOpen(name, mode);
+  if (!file) {
+    logRecordOpenError(log, path);
+    return skipped(RecordOutcome::OpenError, times, 0);
+  }
+  const std::span<char> bytes = readRecordBytes(*file, buffer);
+  // A record too big to hold is skipped as one whose read failed.
+  const bool readFailed = file->readFailed() || buffer.recordRefused;
+  file->close();
+  if (readFailed) {
+    logRecordReadError(log, path);
+    return skipped(RecordOutcome::ReadError, times, bytes.size());
+  }
+  RecordVerdict verdict = examineRecord(path, bytes, buffer.keys, log, patterns);
+  verdict.bytesRead = bytes.size();
+  verdict.times = times;
+  return verdict;
+}
+
+void walkTargets(const RunSettings& settings, std::string_view targetText, ErrorLog& log,
+                 const WalkVisitor& visitor) {
+  RecordBuffer buffer;                          // every record is read into it in turn
+  RunPatterns patterns = compileRunPatterns();  // and searched with these
+  std::size_t position = 0;
+  while (const std::optional<std::string_view> line = nextTargetLine(targetText, position)) {
+    stopIfInterrupted();
+    // Joined only now: a list of many lines below a long rakbase would
+    // otherwise hold every long path at once.
+    const TargetRecord record{*line, fs::joinPath(settings.recordBase, *line)};
+    if (visitor.starting) visitor.starting(record);
+    RecordVerdict verdict;
+    try {
+      verdict = readAndExamineRecord(record.path, log, buffer, patterns, visitor.readMode);
+    } catch (const RunInterrupted&) {
+      throw;  // stops every walk
+    } catch (...) {
+      if (!visitor.failed) throw;
+      visitor.failed(record, std::current_exception());
+      continue;
+    }
+    visitor.examined(record, verdict);
+  }
+}
+
+}  // namespace rak::run
