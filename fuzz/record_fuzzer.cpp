@@ -204,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rak::run::ErrorLog blockLog;
   const rak::run::RecordVerdict inBlocks = rak::run::examineRecord(
       kPath, {blockBuffer.data(), blockBuffer.size()}, scan, blockLog, patterns);
-  if (inBlocks.outcome != examined.outcome || blockLog.text != log.text ||
+  const std::string_view blockLogText = blockLog.text, logText = log.text;
+  if (inBlocks.outcome != examined.outcome || blockLogText != logText ||
       inBlocks.outputName != examined.outputName ||
       std::string_view(inBlocks.body.data(), inBlocks.body.size()) != body) {
     fail("the keys found block by block examine otherwise", file);
