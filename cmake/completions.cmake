@@ -92,11 +92,11 @@ complete -F ${function} ${program}
 ")
 endfunction()
 
-# zsh: one _arguments spec an option; the operations exclude one another.
+# zsh: one _arguments entry an option; the operations exclude one another.
 function(rak_zsh_completion program table output)
   rak_read_option_table(${table} option)
   list(JOIN option_operations " " operations)
-  set(specs)
+  set(entries)
   foreach(index IN LISTS option_names)
     set(spellings ${option_${index}_spellings})
     set(takes "${option_${index}_takes}")
@@ -121,19 +121,19 @@ function(rak_zsh_completion program table output)
     endif()
     if(count GREATER 1)
       list(JOIN spellings "," braced)
-      list(APPEND specs "'${exclusions}'{${braced}}'[${does}]${value}'")
+      list(APPEND entries "'${exclusions}'{${braced}}'[${does}]${value}'")
     else()
-      list(APPEND specs "'${exclusions}${together}[${does}]${value}'")
+      list(APPEND entries "'${exclusions}${together}[${does}]${value}'")
     endif()
   endforeach()
   # Every other word is an operand, which nothing completes.
-  list(APPEND specs "'*:operand: '")
-  list(JOIN specs " \\\n  " specs)
+  list(APPEND entries "'*:operand: '")
+  list(JOIN entries " \\\n  " entries)
   file(WRITE ${output} "\
 #compdef ${program}
 # zsh completion of ${program}, made from completions/${program}.options.
 _arguments -s -S \\
-  ${specs}
+  ${entries}
 ")
 endfunction()
 
