@@ -287,10 +287,7 @@ TEST_P(Interrupted, RemovesTheFileBeingWrittenAndEndsAsInterrupted) {
   const Interrupt& interrupt = GetParam();
   const support::ScratchFolder folder = caseFolder();
   const fs::path& root = folder.path;
-  const fs::path work = root / "work";
-  support::makeFolders(work / "cache");
-  support::writeFile(work / "setting.txt", "rakbase=cache\r\n");
-  support::writeFile(work / "target.txt", "a.dat\r\nbig.dat\r\nb.dat\r\n");
+  const fs::path work = workFolder(root, "rakbase=cache\r\n", "a.dat\r\nbig.dat\r\nb.dat\r\n");
   support::writeFile(work / "cache" / "a.dat", kUndated);
   support::writeFile(work / "cache" / "b.dat", kRecordB);
   support::writeFile(work / "cache" / "big.dat", record(kBigHeader + "big body "));

@@ -177,6 +177,14 @@ RunCase inFolder(RunCase runCase, const std::string& workName) {
 
 }  // namespace
 
+fs::path workFolder(const fs::path& root, std::string_view settingsText, std::string_view list) {
+  const fs::path work = root / "work";
+  support::makeFolders(work / "cache");
+  support::writeFile(work / "setting.txt", settingsText);
+  support::writeFile(work / "target.txt", list);
+  return work;
+}
+
 std::string readBytes(const fs::path& file, const char* sourceFile, int sourceLine) {
   return support::readFile(file, sourceFile, sourceLine);
 }

@@ -100,6 +100,11 @@ std::vector<Entry> twoRecordCache(std::string list, std::string recordA,
                                   std::vector<Entry> more = {},
                                   std::string settingsText = "rakbase=cache\r\n");
 
+// The folder a run starts in, `root`/work, with setting.txt, target.txt and
+// an empty cache folder; the records are the caller's.
+std::filesystem::path workFolder(const std::filesystem::path& root, std::string_view settingsText,
+                                 std::string_view list);
+
 // All the bytes of a file; a missing file fails the test at the caller's
 // line (support::readFile).
 std::string readBytes(const std::filesystem::path& file, const char* sourceFile = __builtin_FILE(),

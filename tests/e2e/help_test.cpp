@@ -25,10 +25,7 @@ struct Answer {
 Answer answerTo(const std::string& argument) {
   const support::ScratchFolder folder = caseFolder();
   const fs::path& root = folder.path;
-  const fs::path work = root / "work";
-  support::makeFolders(work / "cache");
-  support::writeFile(work / "setting.txt", "rakbase=cache\r\noutbase=out\r\n");
-  support::writeFile(work / "target.txt", "a.dat\r\n");
+  const fs::path work = workFolder(root, "rakbase=cache\r\noutbase=out\r\n", "a.dat\r\n");
   support::writeFile(work / "cache" / "a.dat", kUndated);
   const auto before = treeOf(work);
   const ProcessRun run{.program = programUnderTest(), .arguments = {argument}, .workFolder = work,

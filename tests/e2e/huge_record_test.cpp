@@ -16,10 +16,7 @@ constexpr std::uintmax_t kHugeRecordSize = std::uintmax_t{15} << 40;
 TEST(HugeRecord, IsSkippedAsAReadErrorAndTheRunGoesOn) {
   const support::ScratchFolder folder = caseFolder();
   const fs::path& root = folder.path;
-  const fs::path work = root / "work";
-  support::makeFolders(work / "cache");
-  support::writeFile(work / "setting.txt", "rakbase=cache\r\n");
-  support::writeFile(work / "target.txt", "huge.dat\r\nb.dat\r\n");
+  const fs::path work = workFolder(root, "rakbase=cache\r\n", "huge.dat\r\nb.dat\r\n");
   support::writeFile(work / "cache" / "huge.dat", fullRecord("a body mostly of a hole "));
   // Its last byte written far past the end, the rest a hole. (The C++
   // runtime of mingw-w64 cannot set a file's size past 1 TiB.)
