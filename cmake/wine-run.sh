@@ -90,14 +90,24 @@ note_exit_abort() {  # what was done about it
 }
 
 if ! $is_listing; then
-  # A test run's output is shown as it comes.
-  run_program "$@" 2>&1 | tee "$output"
-  status=${PIPESTATUS[0]}
-  if [ "$status" -ne 0 ] && ends_in_exit_abort && every_test_passed; then
-    note_exit_abort "$1" "had passed every test: counted as passed"
-    exit 0
-  fi
-  exit "$status"
+  for attempt in 1 2 3; do
+    # A test run's output is shown as it comes.
+    run_program "$@" 2>&1 | tee "$output"
+    status=${PIPESTATUS[0]}
+    # A test program that printed nothing at all ran no test: Wine did not
+    # start it (now and then, under load). Started again, and noted.
+    if [ "$status" -ne 0 ] && [ ! -s "$output" ] && [ "$attempt" -lt 3 ]; then
+      line="wine-run.sh: Wine did not start $(basename "$1") (status $status, no output): started again"
+      echo "$line"
+      echo "$line" >>"$(dirname "$prefix")/wine-start-failures.log"
+      continue
+    fi
+    if [ "$status" -ne 0 ] && ends_in_exit_abort && every_test_passed; then
+      note_exit_abort "$1" "had passed every test: counted as passed"
+      exit 0
+    fi
+    exit "$status"
+  done
 fi
 # A listing is shown once, the one that ended well, since its reader takes
 # every line of its standard output.
