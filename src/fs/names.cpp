@@ -54,6 +54,12 @@ CheckedName checkedName(std::string_view name) {
   return os::systemName(name);
 }
 
+const CheckedName& checkedNameInto(std::string_view name, CheckedName& storage) {
+  checkName(name);
+  os::formSystemName(name, storage);
+  return storage;
+}
+
 FileException systemFailure(std::string_view prefix, std::string_view name) {
   return systemFailure(prefix, name, os::lastError());
 }

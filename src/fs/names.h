@@ -28,6 +28,11 @@ void checkName(std::string_view name);
 // services given the result neither check nor form it again. The result
 // refers to `name`.
 CheckedName checkedName(std::string_view name);
+// The same, formed in `storage`, which a caller checking one name after
+// another keeps for them all (its strings' storage is reused); `storage`,
+// which then refers to `name`. Raises what checkName() raises, and leaves
+// `storage` unfit for use when it does.
+const CheckedName& checkedNameInto(std::string_view name, CheckedName& storage);
 
 // A FileException "<prefix><name>: <system text>" for the error the last
 // failed primitive recorded, or for `code`.

@@ -71,8 +71,17 @@ struct SystemName {
   std::optional<ErrorCode> conversionError;
 };
 
-// The system's form of a name that has passed checkName(); raises nothing.
-SystemName systemName(std::string_view name);
+// The system's form of a name that has passed checkName(), made in `system`
+// (every field set anew; the storage of its strings reused where it is big
+// enough, so a caller forming one name after another keeps one SystemName
+// for them); raises nothing.
+void formSystemName(std::string_view name, SystemName& system);
+// The same, in a SystemName of its own.
+inline SystemName systemName(std::string_view name) {
+  SystemName system;
+  formSystemName(name, system);
+  return system;
+}
 
 // Called once per process before any other primitive: picks the form of the
 // calls that take a name.

@@ -217,11 +217,12 @@ bool readTimesOfFirstMatch(const std::string& path, FileTimes& times) {
 }  // namespace
 
 // Every name is handed to the system in its POSIX form, which any call takes.
-SystemName systemName(std::string_view name) {
-  SystemName system;
+void formSystemName(std::string_view name, SystemName& system) {
   system.name = name;
-  system.bytes = posixName(name, drivesRoot());
-  return system;
+  posixNameInto(system.bytes, name, drivesRoot());
+  system.wide.clear();
+  system.refusal.reset();
+  system.conversionError.reset();
 }
 
 // POSIX offers one form of each call; there is nothing to choose at start.

@@ -372,9 +372,12 @@ bool listEntries(std::vector<std::string>& names, First first, Next next) {
 // A name longer than any the system takes is not formed: the system would
 // only measure it to refuse it. A name is formed in the ANSI code page only
 // for the ANSI calls, which is where it can fail.
-SystemName systemName(std::string_view name) {
-  SystemName system;
+void formSystemName(std::string_view name, SystemName& system) {
   system.name = name;
+  system.bytes.clear();
+  system.wide.clear();
+  system.refusal.reset();
+  system.conversionError.reset();
   if (isTooLong(name)) {
     system.refusal = ERROR_FILENAME_EXCED_RANGE;
   } else if (useAnsiCalls) {
@@ -382,7 +385,6 @@ SystemName systemName(std::string_view name) {
   } else {
     system.wide = wideName(name);
   }
-  return system;
 }
 
 void startup() {

@@ -12,6 +12,10 @@ namespace rak::fs {
 
 // `folder` and `name` joined with at most one backslash (drive and root rules).
 std::string joinPath(std::string_view folder, std::string_view name);
+// The same join, made in `joined` (whose storage is reused when it is big
+// enough: a caller joining one name after another keeps one string for them).
+// Neither `folder` nor `name` may view `joined`.
+void joinPathInto(std::string& joined, std::string_view folder, std::string_view name);
 
 // The parent of a path, as mkdirRecurse climbs: "D:\conv" -> "D:\", "out" -> ".".
 // A prefix of `path`, or ".".

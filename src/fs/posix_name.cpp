@@ -26,6 +26,12 @@ char toLowerAscii(char byte) {
 
 std::string posixName(std::string_view name, std::string_view drivesRoot) {
   std::string result;
+  posixNameInto(result, name, drivesRoot);
+  return result;
+}
+
+void posixNameInto(std::string& result, std::string_view name, std::string_view drivesRoot) {
+  result.clear();
   result.reserve(name.size() + drivesRoot.size() + 3);
   std::string_view rest = name;
   if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') {
@@ -41,10 +47,9 @@ std::string posixName(std::string_view name, std::string_view drivesRoot) {
   for (std::size_t at = 0; at < rest.size(); ++at) {
     mapped[at] = mapped[at] == '\\' ? '/' : mapped[at];
   }
-  return result;
 }
 
-std::string drivesRoot() { return drivesRootSetting(); }
+const std::string& drivesRoot() { return drivesRootSetting(); }
 
 void setDrivesRootForTesting(std::string root) { drivesRootSetting() = std::move(root); }
 

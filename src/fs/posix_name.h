@@ -12,10 +12,13 @@ namespace rak::fs {
 // does not begin with a separator; then every backslash becomes a slash.
 // Nothing else changes.
 std::string posixName(std::string_view name, std::string_view drivesRoot);
+// The same form, made in `result` (its storage reused when big enough).
+// `name` must not view `result`.
+void posixNameInto(std::string& result, std::string_view name, std::string_view drivesRoot);
 
 // The folder under which drive letters are found (kBuiltInDrivesRoot unless
 // a test set another).
-std::string drivesRoot();
+const std::string& drivesRoot();
 
 // For the tests only: makes drive letters resolve under `root` instead.
 void setDrivesRootForTesting(std::string root);

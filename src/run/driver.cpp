@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/interrupt.h"
@@ -50,11 +51,19 @@ std::string convertedFilePath(const RunSettings& settings, std::string_view outp
 }
 
 std::string writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log) {
-  if (verdict.outcome != RecordOutcome::Converted) return {};
-  std::string outputPath = convertedFilePath(settings, verdict.outputName);
-  verdict.outcome = writeConvertedFile(outputPath, {verdict.body.data(), verdict.body.size()},
-                                       verdict.times, log);
-  return verdict.outcome == RecordOutcome::Converted ? outputPath : std::string();
+  ConvertedFileNames names;
+  if (!writeVerdict(verdict, settings, log, names)) return {};
+  return std::move(names.path);
+}
+
+bool writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log,
+                  ConvertedFileNames& names) {
+  if (verdict.outcome != RecordOutcome::Converted) return false;
+  fs::joinPathInto(names.path, settings.outputBase, verdict.outputName);
+  verdict.outcome = writeConvertedFile(names.path, names.name,
+                                       {verdict.body.data(), verdict.body.size()}, verdict.times,
+                                       log);
+  return verdict.outcome == RecordOutcome::Converted;
 }
 
 RecordVerdict convertRecord(std::string_view path, const RunSettings& settings, ErrorLog& log,
@@ -97,15 +106,16 @@ void runPhases(console::ConsoleStream& console, Progress& progress) {
   const TargetList targets = makeTargetList(targetText);
   progress.recordsListed = targets.recordCount;
   ErrorLog log;
+  ConvertedFileNames converted;  // each record's names formed in turn
   walkTargets(settings, targets.text, log,
               {.readMode = fs::FileMode::ReadExisting,
                .starting = [&](const TargetRecord& record) {
                  showRecordStarting(progress, record.path);
                },
                .examined = [&](const TargetRecord&, RecordVerdict& verdict) {
-                 const std::string convertedPath = writeVerdict(verdict, settings, log);
+                 const bool written = writeVerdict(verdict, settings, log, converted);
                  countRecord(progress, verdict);
-                 if (!convertedPath.empty()) noteConvertedFile(progress, convertedPath);
+                 if (written) noteConvertedFile(progress, converted.path);
                },
                .failed = {}});  // a failure ends the run
   stopIfInterrupted();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/stream.h"
+#include "fs/names.h"
 #include "run/error_log.h"
 #include "run/outcome.h"
 #include "run/record.h"
@@ -36,6 +37,18 @@ std::string convertedFilePath(const RunSettings& settings, std::string_view outp
 // it could not be made; the verdict's outcome then tells how it ended. The
 // converted file's path when it was written, else empty.
 std::string writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log);
+
+// The converted file's path and its form for the system, made anew for each
+// record in storage that the run keeps: no record's names cost storage of
+// their own.
+struct ConvertedFileNames {
+  std::string path;
+  fs::CheckedName name;
+};
+// As writeVerdict, with the names formed in `names`: true when the file was
+// written, whose path names.path then holds.
+bool writeVerdict(RecordVerdict& verdict, const RunSettings& settings, ErrorLog& log,
+                  ConvertedFileNames& names);
 
 // Converts the record at `path` into the output folder, or logs why not;
 // tells how it ended, for the counts shown on a terminal. The record is read

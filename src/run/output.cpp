@@ -115,13 +115,20 @@ void removeIfInterrupted(std::string_view path) {
 
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                                  const fs::FileTimes& recordTimes, ErrorLog& log) {
+  fs::CheckedName nameStorage;
+  return writeConvertedFile(path, nameStorage, body, recordTimes, log);
+}
+
+RecordOutcome writeConvertedFile(std::string_view path, fs::CheckedName& nameStorage,
+                                 std::string_view body, const fs::FileTimes& recordTimes,
+                                 ErrorLog& log) {
   stopIfInterrupted();  // nothing is made after an interrupt
   // The name is checked and formed for the system once, for the open and the
   // times; a name the file services refuse is an open that failed.
-  std::optional<fs::CheckedName> name;
+  const fs::CheckedName* name = nullptr;
   std::optional<fs::File> file;
   try {
-    name.emplace(fs::checkedName(path));
+    name = &fs::checkedNameInto(path, nameStorage);
     file.emplace(*name, fs::FileMode::CreateOrTruncate);
   } catch (const Exception&) {
   }

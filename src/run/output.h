@@ -42,5 +42,11 @@ void removeIfInterrupted(std::string_view path);
 // times are set removes the file and raises RunInterrupted.
 RecordOutcome writeConvertedFile(std::string_view path, std::string_view body,
                         const fs::FileTimes& recordTimes, ErrorLog& log);
+// The same, with the name checked and formed for the system in
+// `nameStorage`, which a run converting one record after another keeps for
+// them all.
+RecordOutcome writeConvertedFile(std::string_view path, fs::CheckedName& nameStorage,
+                                 std::string_view body, const fs::FileTimes& recordTimes,
+                                 ErrorLog& log);
 
 }  // namespace rak::run

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "fs/file.h"
+#include "fs/names.h"
 #include "patterns/regexp.h"
 #include "run/error_log.h"
 #include "run/record_keys.h"
@@ -50,6 +51,10 @@ struct RecordBuffer {
   // largestRecordHeld(), or its storage could not be had. Nothing of it was
   // kept, and the storage was let go.
   bool recordRefused = false;
+  // The name of the record being read, checked and in the system's form:
+  // formed into the same strings for each record, so that no record's name
+  // costs storage of its own.
+  fs::CheckedName recordName;
 };
 
 // A record up to this size is always read; a bigger one only up to half the

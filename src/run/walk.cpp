@@ -26,7 +26,7 @@ RecordVerdict skipped(RecordOutcome outcome, const fs::FileTimes& times, std::ui
 RecordVerdict readAndExamineRecord(std::string_view path, ErrorLog& log, RecordBuffer& buffer,
                                    RunPatterns& patterns, fs::FileMode mode) {
   // Checked and formed for the system once, for the times and the open.
-  const fs::CheckedName name = fs::checkedName(path);
+  const fs::CheckedName& name = fs::checkedNameInto(path, buffer.recordName);
   const fs::FileTimes times = fs::readFileTimes(name);
   std::optional<fs::File> file = tryOpen(name, mode);
   if (!file) {
@@ -52,11 +52,13 @@ void walkTargets(const RunSettings& settings, std::string_view targetText, Error
   RecordBuffer buffer;                          // every record is read into it in turn
   RunPatterns patterns = compileRunPatterns();  // and searched with these
   std::size_t position = 0;
+  TargetRecord record;  // its path's storage serves every line
   while (const std::optional<std::string_view> line = nextTargetLine(targetText, position)) {
     stopIfInterrupted();
     // Joined only now: a list of many lines below a long rakbase would
     // otherwise hold every long path at once.
-    const TargetRecord record{*line, fs::joinPath(settings.recordBase, *line)};
+    record.line = *line;
+    fs::joinPathInto(record.path, settings.recordBase, *line);
     if (visitor.starting) visitor.starting(record);
     RecordVerdict verdict;
     try {

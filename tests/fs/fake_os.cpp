@@ -104,10 +104,9 @@ namespace os {
 using fake::Call;
 
 // The fake keeps its files under the names as the caller gives them.
-SystemName systemName(std::string_view name) {
-  SystemName system;
+void formSystemName(std::string_view name, SystemName& system) {
+  system = SystemName{};
   system.name = name;
-  return system;
 }
 
 void startup() {}

@@ -113,6 +113,16 @@ TEST(JoinPath, FollowsTheDriveAndSeparatorRules) {
   for (const auto& c : cases) {
     EXPECT_EQ(joinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
   }
+  // Joined into one string in turn, as a run joins its records: each join
+  // is whole, whatever longer or shorter one the string held before.
+  std::string joined = "left over from an earlier join, longer than any case";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const Join& c = pass == 0 ? cases[k] : cases[cases.size() - 1 - k];
+      joinPathInto(joined, c.folder, c.name);
+      EXPECT_EQ(joined, c.joined) << c.folder << " + " << c.name;
+    }
+  }
 }
 
 TEST(ParentPath, StopsAtDrivesAndRoots) {
@@ -160,6 +170,11 @@ servicesTakingNames() {
            [](const std::string& name) { File(name, FileMode::CreateOrTruncate); }},
           {"readFileTimes", [](const std::string& name) { readFileTimes(name); }},
           {"applyFileTimes", [](const std::string& name) { applyFileTimes(name, 0, 0); }},
+          {"checkedNameInto",
+           [](const std::string& name) {
+             CheckedName storage = checkedName("formed before");
+             checkedNameInto(name, storage);
+           }},
       };
   return services;
 }
@@ -188,6 +203,31 @@ TEST_F(NameRefusal, NulRaisesFileExceptionWithTheSystemsInvalidNameText) {
     }
   }
   EXPECT_EQ(contents(at("real")), "x");  // the shorter name was not opened for writing
+}
+
+// A name formed into storage that held another name before is formed as a
+// name of its own is: nothing of the earlier one stays (a longer name, one
+// the system refuses for its length, one outside ASCII).
+TEST(CheckedNameInto, FormsWhatCheckedNameFormsWhateverCameBefore) {
+  const std::vector<std::string> names = {
+      "C:\\cache\\0001.dat", "a", ".\\out\\\xC3\xA9.jpg", std::string(40000, 'x'), "",
+      "host:81_dir_a.jpg",
+  };
+  for (const std::string& before : names) {
+    for (const std::string& name : names) {
+      CheckedName storage = checkedName(before);
+      const CheckedName& formed = checkedNameInto(name, storage);
+      const CheckedName alone = checkedName(name);
+      SCOPED_TRACE(before.substr(0, 20) + " then " + name.substr(0, 20));
+      EXPECT_EQ(&formed, &storage);
+      EXPECT_EQ(formed.name.data(), name.data());
+      EXPECT_EQ(formed.name.size(), name.size());
+      EXPECT_EQ(formed.bytes, alone.bytes);
+      EXPECT_TRUE(formed.wide == alone.wide);
+      EXPECT_EQ(formed.refusal, alone.refusal);
+      EXPECT_EQ(formed.conversionError, alone.conversionError);
+    }
+  }
 }
 
 // The failure a primitive raises for a name with no form in the system's code

@@ -42,6 +42,12 @@ TEST(PosixName, MapsDriveLettersAndBackslashesOnly) {
       {"", ""},
   };
   for (const auto& [name, mapped] : cases) EXPECT_EQ(posixName(name, "/mnt"), mapped) << name;
+  // Formed into one string in turn: each form whole, whatever came before.
+  std::string formed = "/a/form/left/over/from/an/earlier/name/longer/than/any";
+  for (const auto& [name, mapped] : cases) {
+    posixNameInto(formed, name, "/mnt");
+    EXPECT_EQ(formed, mapped) << name;
+  }
 }
 
 TEST(PosixName, DrivesAreFoundUnderTheConfiguredFolder) {

@@ -9,6 +9,7 @@
 
 #include "fs/path.h"
 #include "fs/file_times.h"
+#include "fs/names.h"
 #include "fs_platform.h"
 #include "patterns/regexp.h"
 #include "support/files.h"
@@ -145,6 +146,36 @@ TEST_F(ConvertedFileTest, AFileThatCannotBeCreatedIsLogged) {
             RecordOutcome::OutputOpenError);
   EXPECT_EQ(log.text, "ERROR: [missing\\a.bin] CONVED File Open Error\r\n");
   EXPECT_FALSE(std::filesystem::exists("missing"));
+}
+
+// A run keeps one name storage for all its converted files: each file gets
+// its own body and times, whatever name was formed there before, and a name
+// refused in between (a NUL byte) is logged and spoils nothing after it.
+TEST_F(ConvertedFileTest, OneNameStorageServesFileAfterFile) {
+  struct Write {
+    std::string path;
+    RecordOutcome outcome;
+  };
+  const std::vector<Write> writes = {
+      {"a-rather-long-name-first.bin", RecordOutcome::Converted},
+      {"b.bin", RecordOutcome::Converted},
+      {std::string("c\0.bin", 6), RecordOutcome::OutputOpenError},
+      {"d.bin", RecordOutcome::Converted},
+  };
+  fs::CheckedName storage;
+  ErrorLog log;
+  for (const Write& w : writes) {
+    EXPECT_EQ(writeConvertedFile(w.path, storage, "body of " + w.path, kRecordTimes, log),
+              w.outcome);
+  }
+  for (const Write& w : writes) {
+    if (w.outcome != RecordOutcome::Converted) continue;
+    SCOPED_TRACE(w.path);
+    EXPECT_EQ(fs::testing::nanoTimes(w.path).lastWrite, kRecordTimes.lastWriteTime * 1'000'000);
+    EXPECT_EQ(support::readFile(w.path), "body of " + w.path);
+  }
+  EXPECT_EQ(log.text, "ERROR: [" + writes[2].path + "] CONVED File Open Error\r\n");
+  EXPECT_FALSE(std::filesystem::exists("c"));
 }
 
 }  // namespace
