@@ -82,6 +82,18 @@ std::int64_t File::size() {
   return os::size(handle_);
 }
 
+std::size_t File::read(char* buffer, std::size_t length) {
+  if (!canRead_) return Stream::read(buffer, length);  // which refuses it
+  return File::readBlock(buffer, length);
+}
+
+bool File::atEnd() {
+  if (endSeen_ || !canSeek_) return Stream::atEnd();
+  const std::int64_t at = File::seekCurrent(0);
+  sizeAtLastEndTest_ = File::size();
+  return at == sizeAtLastEndTest_;
+}
+
 void File::close() {
   Stream::close();
   sizeSeenAtOpen_ = -1;

@@ -78,6 +78,10 @@ class File final : public Stream {
   std::size_t writeBlock(const char* bytes, std::size_t length) override;
   std::int64_t seekCurrent(std::int64_t distance) override;
   std::int64_t size() override;
+  // The stream's read and end test, with the file's own calls made directly:
+  // no virtual call for each block.
+  std::size_t read(char* buffer, std::size_t length) override;
+  bool atEnd() override;
   void close() override;
 
  private:

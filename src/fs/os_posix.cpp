@@ -304,7 +304,9 @@ std::int64_t seekCurrent(Handle handle, std::int64_t distance) {
 }
 
 std::int64_t size(Handle handle) {
-  struct stat status {};
+  // Left unfilled: fstat fills it, and a failure reads nothing of it. A
+  // size is asked for before every block a record is read in.
+  struct stat status;
   if (::fstat(descriptor(handle), &status) != 0) {
     recordErrno();
     return -1;
