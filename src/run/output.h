@@ -21,6 +21,9 @@ namespace rak::run {
 // no root, no climbing, no alternate data stream). Made in one pass over
 // the pieces.
 std::string outputName(std::string_view url, std::string_view referer);
+// The same name, made in `name` (its storage reused when it is big enough);
+// neither `url` nor `referer` may view `name`.
+void outputNameInto(std::string& name, std::string_view url, std::string_view referer);
 
 // A File opened on `path`, or none when opening it raised an Exception: each
 // open whose failure the run logs or tells and then goes on.

@@ -70,21 +70,36 @@ std::string nameFromSplit(std::string_view url, std::string_view referer) {
 // Short texts over slashes and a few other bytes meet every way pieces can
 // be empty, missing or cut; the second alphabet holds every byte the name
 // drops or changes, and bytes that look like them (NUL, 0x80-0xFF, "_").
+// The longer texts of the third, with few slashes, put them at every place
+// of the eight-byte steps that the slashes are looked for in, and bytes
+// that differ from a slash only in the high bit ("\xAF") or one bit
+// ("." and "o") beside them.
 TEST(OutputNameProperty, IsWhatSplittingAndReplacingGive) {
   std::mt19937 random(20261221);
-  const std::vector<std::string> alphabets = {
-      "//a:b\\?", std::string("//\\:*?\"><|,;_.a\0\x80\xff", 18)};
-  for (const std::string& alphabet : alphabets) {
-    const auto text = [&] {
-      std::string bytes(random() % 12, ' ');
+  struct Alphabet {
+    std::string bytes;
+    std::size_t longest;
+  };
+  const std::vector<Alphabet> alphabets = {
+      {"//a:b\\?", 11},
+      {std::string("//\\:*?\"><|,;_.a\0\x80\xff", 18), 11},
+      {"/abcdefghijklmno.\xAF:\\?", 48},
+  };
+  for (const auto& [alphabet, longest] : alphabets) {
+    const auto text = [&, &alphabet = alphabet, longest = longest] {
+      std::string bytes(random() % (longest + 1), ' ');
       for (char& byte : bytes) byte = alphabet[random() % alphabet.size()];
       return bytes;
     };
+    std::string reused;  // formed into in turn, as a run does
     for (int round = 0; round < 20000; ++round) {
       const std::string url = text();
       const std::string referer = text();
-      ASSERT_EQ(outputName(url, referer), nameFromSplit(url, referer))
+      const std::string expected = nameFromSplit(url, referer);
+      ASSERT_EQ(outputName(url, referer), expected)
           << "url \"" << url << "\" referer \"" << referer << "\"";
+      outputNameInto(reused, url, referer);
+      ASSERT_EQ(reused, expected) << "url \"" << url << "\" referer \"" << referer << "\"";
     }
   }
 }
