@@ -5,6 +5,7 @@
 // so a text dense in "=" costs no call for each.
 #include <immintrin.h>
 
+#include <atomic>
 #include <bit>
 
 #include "run/record_keys_scan.h"
@@ -147,9 +148,22 @@ std::span<const KeyScanLoop> loopsOfThisCpu() {
   return {kLoops, __builtin_cpu_supports("avx2") != 0 ? 2u : 1u};
 }
 
+// The loops chosen, once: a search then costs one load and one jump more
+// than its loop (a function-local static would test its guard and save
+// registers around the first use on every call, some 20 instructions, and
+// a record's scan makes about ten calls). Relaxed is enough: every thread
+// that chooses chooses the same.
+std::atomic<const KeyScanLoop*> chosenLoop{nullptr};
+
+[[gnu::noinline]] const KeyScanLoop& chooseLoop() {
+  const KeyScanLoop* const fastest = &loopsOfThisCpu().back();
+  chosenLoop.store(fastest, std::memory_order_relaxed);
+  return *fastest;
+}
+
 const KeyScanLoop& fastestLoop() {
-  static const KeyScanLoop& fastest = loopsOfThisCpu().back();
-  return fastest;
+  const KeyScanLoop* const chosen = chosenLoop.load(std::memory_order_relaxed);
+  return chosen != nullptr ? *chosen : chooseLoop();
 }
 
 }  // namespace
