@@ -24,6 +24,12 @@ MissingKeys missingKeys(const RecordHeader& header) {
 
 RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes,
                             const KeyScan& keyScan, ErrorLog& log, RunPatterns& patterns) {
+  return examineRecord(path, fileBytes, keyScan, log, patterns, std::string());
+}
+
+RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes,
+                            const KeyScan& keyScan, ErrorLog& log, RunPatterns& patterns,
+                            std::string nameStorage) {
   RecordVerdict result;
   const std::optional<std::span<char>> recordBytes = recordText(fileBytes);
   if (!recordBytes) {
@@ -44,7 +50,7 @@ RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes,
 
   // Named while the header values still stand in the text: removing the
   // header lines moves the bytes they view.
-  std::string name = outputName(header.url, header.referer);
+  outputNameInto(nameStorage, header.url, header.referer);
 
   const std::span<char> body = removeHeaderLines(text, headerLinesFound(keyScan), patterns);
   if (bodyLooksLikeHtml({body.data(), body.size()})) {
@@ -52,7 +58,7 @@ RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes,
     result.outcome = RecordOutcome::Html;
     return result;
   }
-  result.outputName = std::move(name);
+  result.outputName = std::move(nameStorage);
   result.body = body;
   return result;
 }

@@ -27,5 +27,10 @@ RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, Er
 // finished scan of them), so that they are not looked for again.
 RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, const KeyScan& keys,
                             ErrorLog& log, RunPatterns& patterns);
+// The same, with the output name made in `nameStorage`, whose storage the
+// verdict's name then holds: the walk hands each verdict's name back for
+// the next record, so that names are not given storage of their own.
+RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, const KeyScan& keys,
+                            ErrorLog& log, RunPatterns& patterns, std::string nameStorage);
 
 }  // namespace rak::run

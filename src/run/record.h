@@ -55,6 +55,9 @@ struct RecordBuffer {
   // formed into the same strings for each record, so that no record's name
   // costs storage of its own.
   fs::CheckedName recordName;
+  // The storage of the next record's output name: the walk takes each
+  // verdict's name back once the visitor is done with it.
+  std::string outputName;
 };
 
 // A record up to this size is always read; a bigger one only up to half the

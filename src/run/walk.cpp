@@ -1,6 +1,7 @@
 #include "run/walk.h"
 
 #include <optional>
+#include <utility>
 
 #include "common/interrupt.h"
 #include "fs/path.h"
@@ -41,7 +42,8 @@ RecordVerdict readAndExamineRecord(std::string_view path, ErrorLog& log, RecordB
     logRecordReadError(log, path);
     return skipped(RecordOutcome::ReadError, times, bytes.size());
   }
-  RecordVerdict verdict = examineRecord(path, bytes, buffer.keys, log, patterns);
+  RecordVerdict verdict =
+      examineRecord(path, bytes, buffer.keys, log, patterns, std::move(buffer.outputName));
   verdict.bytesRead = bytes.size();
   verdict.times = times;
   return verdict;
@@ -71,6 +73,7 @@ void walkTargets(const RunSettings& settings, std::string_view targetText, Error
       continue;
     }
     visitor.examined(record, verdict);
+    buffer.outputName = std::move(verdict.outputName);  // its storage serves the next name
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rak::run {
@@ -50,16 +52,31 @@ TEST(ExamineRecordTest, ChecksInTheRunsOrder) {
   };
   // One set of patterns for every case, as a run keeps them for every record.
   RunPatterns patterns = compileRunPatterns();
-  for (const ExamineCase& c : cases) {
-    std::string buffer = c.file;
-    ErrorLog log;
-    const RecordVerdict examined =
-        examineRecord("p", {buffer.data(), buffer.size()}, log, patterns);
-    EXPECT_EQ(examined.outcome, c.outcome) << c.file;
-    EXPECT_EQ(examined.missing.count(), c.warnings) << c.file;
-    EXPECT_EQ(log.text, c.log) << c.file;
-    EXPECT_EQ(examined.outputName, c.name) << c.file;
-    EXPECT_EQ(std::string(examined.body.data(), examined.body.size()), c.body) << c.file;
+  // And, the second time round, the name made in the storage of the name
+  // before, as the walk hands it back: the verdicts are the same.
+  std::string nameStorage = "a name left over from an earlier record, longer than any here";
+  for (const bool reusingNames : {false, true}) {
+    for (const ExamineCase& c : cases) {
+      std::string buffer = c.file;
+      ErrorLog log;
+      RecordVerdict examined;
+      if (reusingNames) {
+        const std::string_view bytes(buffer.data(), buffer.size());
+        KeyScan keys = startKeyScan(4);
+        finishKeyScan(keys, bytes);
+        examined = examineRecord("p", {buffer.data(), buffer.size()}, keys, log, patterns,
+                                 std::move(nameStorage));
+      } else {
+        examined = examineRecord("p", {buffer.data(), buffer.size()}, log, patterns);
+      }
+      SCOPED_TRACE(reusingNames ? "names made in the storage before" : "names of their own");
+      EXPECT_EQ(examined.outcome, c.outcome) << c.file;
+      EXPECT_EQ(examined.missing.count(), c.warnings) << c.file;
+      EXPECT_EQ(log.text, c.log) << c.file;
+      EXPECT_EQ(examined.outputName, c.name) << c.file;
+      EXPECT_EQ(std::string(examined.body.data(), examined.body.size()), c.body) << c.file;
+      nameStorage = std::move(examined.outputName);
+    }
   }
 }
 
