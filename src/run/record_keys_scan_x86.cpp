@@ -67,10 +67,30 @@ std::size_t nextKeyEqualsSse2(const char* bytes, std::size_t from, std::size_t e
          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
 }
 
-// Two steps at a time, with one test for both: most stretches of most
-// texts hold no "=".
+// Four steps at a time, then two, each with one test for all: most
+// stretches of most texts hold no "=". (The vectors are named one by one,
+// so that they stay in registers.)
 [[gnu::target("avx2")]] std::size_t nextKeyEqualsAvx2(const char* bytes, std::size_t from,
                                                       std::size_t end, const KeyBefore& before) {
+  for (; from + 4 * kStep <= end; from += 4 * kStep) {
+    const char* const at = bytes + from;
+    const __m256i a = equalsAvx2(at), b = equalsAvx2(at + 32);
+    const __m256i c = equalsAvx2(at + 64), d = equalsAvx2(at + 96);
+    const __m256i e = equalsAvx2(at + 128), f = equalsAvx2(at + 160);
+    const __m256i g = equalsAvx2(at + 192), h = equalsAvx2(at + 224);
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)),
+                        _mm256_or_si256(_mm256_or_si256(e, f), _mm256_or_si256(g, h)));
+    if (_mm256_testz_si256(any, any)) continue;
+    std::size_t found = firstKeyAmong(bytes, from, flagsAvx2(a, b), before);
+    if (found != kStep) return from + found;
+    found = firstKeyAmong(bytes, from + kStep, flagsAvx2(c, d), before);
+    if (found != kStep) return from + kStep + found;
+    found = firstKeyAmong(bytes, from + 2 * kStep, flagsAvx2(e, f), before);
+    if (found != kStep) return from + 2 * kStep + found;
+    found = firstKeyAmong(bytes, from + 3 * kStep, flagsAvx2(g, h), before);
+    if (found != kStep) return from + 3 * kStep + found;
+  }
   for (; from + 2 * kStep <= end; from += 2 * kStep) {
     const __m256i a = equalsAvx2(bytes + from), b = equalsAvx2(bytes + from + 32);
     const __m256i c = equalsAvx2(bytes + from + 64), d = equalsAvx2(bytes + from + 96);

@@ -177,19 +177,30 @@ TEST(KeyScanLoops, FindTheEqualsTheByteLoopFinds) {
   };
   // 0xBD: "=" with its top bit set; 0x8D and 0x8A: CR and LF likewise.
   const std::string alphabet("==SedLrx\0\xbd\r\n\x8d\x8a", 14);
+  // Dense texts, and longer sparse ones whose first key's "=" may stand in
+  // any of the steps that the widest loop tests at once.
+  struct Density {
+    std::size_t oneIn;
+    std::size_t longest;
+  };
+  const Density densities[] = {{4, 400}, {150, 1200}};
   std::mt19937 random(20261221);
   for (const KeyScanLoop& loop : availableKeyScanLoops()) {
-    SCOPED_TRACE(loop.name);
-    for (int round = 0; round < 20000; ++round) {
-      std::string text(1 + random() % 400, 'x');
-      for (char& byte : text) byte = random() % 4 == 0 ? alphabet[random() % alphabet.size()] : 'x';
-      const std::size_t from = 1 + random() % text.size();
-      const std::size_t end = from + random() % (text.size() - from + 1);
-      ASSERT_EQ(loop.next(text.data(), from, end, before), byBytes(text, from, end))
-          << ::testing::PrintToString(text) << " from " << from << " to " << end;
-      ASSERT_EQ(loop.nextStop(text.data(), from, end),
-                std::min(end, text.find_first_of(std::string_view("\r\n\0", 3), from)))
-          << ::testing::PrintToString(text) << " from " << from << " to " << end;
+    for (const auto [oneIn, longest] : densities) {
+      SCOPED_TRACE(std::string(loop.name) + ", one byte in " + std::to_string(oneIn));
+      for (int round = 0; round < 20000; ++round) {
+        std::string text(1 + random() % longest, 'x');
+        for (char& byte : text) {
+          byte = random() % oneIn == 0 ? alphabet[random() % alphabet.size()] : 'x';
+        }
+        const std::size_t from = 1 + random() % text.size();
+        const std::size_t end = from + random() % (text.size() - from + 1);
+        ASSERT_EQ(loop.next(text.data(), from, end, before), byBytes(text, from, end))
+            << ::testing::PrintToString(text) << " from " << from << " to " << end;
+        ASSERT_EQ(loop.nextStop(text.data(), from, end),
+                  std::min(end, text.find_first_of(std::string_view("\r\n\0", 3), from)))
+            << ::testing::PrintToString(text) << " from " << from << " to " << end;
+      }
     }
   }
 }
