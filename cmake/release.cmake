@@ -24,6 +24,7 @@ set(rak_programs rakconv rakpattern)
 if(TARGET rakplan)
   list(APPEND rak_programs rakplan)
 endif()
+rak_optimise_at_link_time(${rak_programs})
 
 # rakpattern --version names this version.
 target_compile_definitions(rakpattern PRIVATE RAK_VERSION="${PROJECT_VERSION}")
