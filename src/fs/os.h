@@ -111,7 +111,17 @@ std::size_t write(Handle handle, const char* bytes, std::size_t length);
 std::int64_t seekCurrent(Handle handle, std::int64_t distance);
 // The file's size in bytes, or -1 on failure.
 std::int64_t size(Handle handle);
-bool close(Handle handle);
+
+// What closing a handle found.
+struct Closed {
+  bool ok;  // false: the close failed, and its error is recorded
+  // A handle opened KeepAccessTime only: its reads moved the file's
+  // last-access time, and it could not be put back (only the file's owner
+  // may set it on POSIX; on Windows, whoever may change its attributes).
+  // False for every other handle, which is closed without a look.
+  bool accessTimeMoved;
+};
+Closed close(Handle handle);
 
 // True when a file or folder of that name exists.
 bool exists(const SystemName& name);

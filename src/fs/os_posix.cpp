@@ -68,20 +68,21 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Best effort: a reader who may not set the time (not the owner) cannot put
-// it back either, and the caller can tell by reading the times again.
-void restoreAccessTime(int fd) {
+// Puts back a time the reads moved; whether it stayed moved, which it does
+// for a reader who may not set it (not the owner). A time that cannot be
+// looked at is taken for one that did not move.
+bool restoreAccessTime(int fd) {
   auto& kept = accessTimesToKeep();
-  if (kept.empty()) return;  // the run's own files: nothing kept
+  if (kept.empty()) return false;  // the run's own files: nothing kept
   const auto found = kept.find(fd);
-  if (found == kept.end()) return;
+  if (found == kept.end()) return false;
   const struct timespec before = found->second;
   kept.erase(found);
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || sameTime(status.st_atim, before)) return;
+  if (::fstat(fd, &status) != 0 || sameTime(status.st_atim, before)) return false;
   struct timespec times[2] = {before, {}};
   times[1].tv_nsec = UTIME_OMIT;
-  ::futimens(fd, times);
+  return ::futimens(fd, times) != 0;
 }
 
 int openDescriptor(const std::string& path, int flags) {
@@ -311,14 +312,14 @@ std::int64_t size(Handle handle) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
-bool close(Handle handle) {
-  restoreAccessTime(descriptor(handle));
+Closed close(Handle handle) {
+  const bool accessTimeMoved = restoreAccessTime(descriptor(handle));
   // Not retried on EINTR: Linux has released the descriptor by then.
   if (::close(descriptor(handle)) != 0) {
     recordErrno();
-    return false;
+    return {false, accessTimeMoved};
   }
-  return true;
+  return {true, accessTimeMoved};
 }
 
 bool exists(const SystemName& name) {

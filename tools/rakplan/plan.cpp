@@ -66,16 +66,6 @@ std::string asWritten(std::string_view message) {
   return bytes;
 }
 
-// The record file's last-access time once more: a system that moved it for
-// all that was asked shows it here.
-bool accessTimeMoved(const std::string& path, const fs::FileTimes& before) {
-  try {
-    return fs::readFileTimes(path).lastAccessTime != before.lastAccessTime;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 RunEnd endOf(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -202,10 +192,8 @@ void planRecord(Planner& planner, const run::TargetRecord& record, run::RecordVe
   row.afterEnd = ended(plan);
   row.times = verdict.times;
   row.missing = verdict.missing;
+  row.accessTimeMoved = verdict.accessTimeMoved;
   if (verdict.outcome == run::RecordOutcome::Converted) foretellWrite(row, verdict, planner);
-  if (verdict.outcome != run::RecordOutcome::OpenError) {
-    row.accessTimeMoved = accessTimeMoved(record.path, verdict.times);
-  }
   noteListedFolder(planner.listed, plan.movedAccessTimes);
   if (row.afterEnd) plan.log = run::ErrorLog{};  // a run that ends writes no log
   countRow(plan.counts, row);
