@@ -138,6 +138,20 @@ enum class PathKind {
             // on the way, no access, a Windows device name); error recorded
 };
 PathKind pathKind(const SystemName& name);
+
+// What is at a name, as pathKind tells it, and whether this process may
+// write there: open the plain file at it for writing, or make names in the
+// folder at it (or in the folder a link there leads to). Looked at only, as
+// the system shows permissions: POSIX asks access(2) for the effective user
+// (faccessat with AT_EACCESS, which knows root, ACLs and read-only mounts);
+// Windows reads the read-only attribute of a file from the attributes the
+// look has anyway, and cannot tell a folder's permissions without trying,
+// so a folder there counts as writable.
+struct PathLook {
+  PathKind kind;
+  bool writable;  // for a File, a Folder or a Link; false for any other kind
+};
+PathLook lookAtPath(const SystemName& name);
 bool createFolder(const SystemName& name);
 // Removes a file (never a folder).
 bool removeFile(const SystemName& name);

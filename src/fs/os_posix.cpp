@@ -344,6 +344,26 @@ PathKind pathKind(const SystemName& name) {
   return PathKind::Other;
 }
 
+// The permissions of the effective user, as an open or a create would be
+// judged; a failure of the look itself is no permission either.
+bool effectiveUserMay(const std::string& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+PathLook lookAtPath(const SystemName& name) {
+  const PathKind kind = pathKind(name);
+  switch (kind) {
+    case PathKind::File: return {kind, effectiveUserMay(name.bytes, W_OK)};
+    // A new name needs the right to write the folder and to search it.
+    case PathKind::Folder:
+    case PathKind::Link: return {kind, effectiveUserMay(name.bytes, W_OK | X_OK)};
+    case PathKind::Missing:
+    case PathKind::Other:
+    case PathKind::Refused: break;
+  }
+  return {kind, false};
+}
+
 bool createFolder(const SystemName& name) {
   const std::string& path = name.bytes;
   if (::mkdir(path.c_str(), 0777) != 0) {

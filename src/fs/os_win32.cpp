@@ -521,18 +521,23 @@ bool exists(const SystemName& name) {
   return attributesOf(name, true) != INVALID_FILE_ATTRIBUTES;
 }
 
-PathKind pathKind(const SystemName& name) {
-  if (refuseDevice(name.name)) return PathKind::Refused;
+PathKind pathKind(const SystemName& name) { return lookAtPath(name).kind; }
+
+// A file's read-only attribute refuses every writer, whatever the rights; a
+// folder's only marks it for the shell, and whether a new name may be made
+// in it is known only by trying.
+PathLook lookAtPath(const SystemName& name) {
+  if (refuseDevice(name.name)) return {PathKind::Refused, false};
   const DWORD attributes = attributesOf(name, true);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const bool missing =
         recordedError == ERROR_FILE_NOT_FOUND || recordedError == ERROR_PATH_NOT_FOUND;
-    return missing ? PathKind::Missing : PathKind::Refused;
+    return {missing ? PathKind::Missing : PathKind::Refused, false};
   }
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::Link;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
-  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return PathKind::Other;
-  return PathKind::File;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return {PathKind::Link, true};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {PathKind::Folder, true};
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return {PathKind::Other, false};
+  return {PathKind::File, (attributes & FILE_ATTRIBUTE_READONLY) == 0};
 }
 
 bool createFolder(const SystemName& name) {

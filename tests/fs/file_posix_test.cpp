@@ -359,6 +359,38 @@ TEST_F(PosixFileStream, TheCloseTellsAnotherUsersReadMovedTheTime) {
   if (!moved) GTEST_SKIP() << "this file system moved no last-access time on a plain read";
 }
 
+// The look at what is at a name tells whether this user may write there as
+// the system would judge an open or a create: root may write anything; a
+// user who is not the owner may not write a read-only file, nor make a name
+// in a folder without write permission, nor write through a link to one.
+TEST_F(PosixFileStream, TheLookTellsWhatThisUserMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  writeFile(at("locked"), "keep");
+  stdfs::permissions(at("locked"), stdfs::perms::owner_read | stdfs::perms::others_read);
+  writeFile(at("open"), "keep");
+  stdfs::permissions(at("open"), stdfs::perms::all);
+  stdfs::create_directory(at("shut"));
+  stdfs::permissions(at("shut"), stdfs::perms::owner_all | stdfs::perms::others_read |
+                                     stdfs::perms::others_exec);
+  stdfs::create_directory_symlink(at("shut"), at("to-shut"));
+  stdfs::permissions(root_, stdfs::perms::others_exec, stdfs::perm_options::add);
+  const std::vector<std::pair<std::string, PathKind>> cases = {
+      {at("locked"), PathKind::File}, {at("open"), PathKind::File},
+      {at("shut"), PathKind::Folder}, {at("to-shut"), PathKind::Link}};
+  // One bit a case: writable.
+  auto writableBits = [&] {
+    int bits = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const PathLook look = lookAtPath(cases[i].first);
+      if (look.kind != cases[i].second) return 64;
+      if (look.writable) bits |= 1 << i;
+    }
+    return bits;
+  };
+  EXPECT_EQ(writableBits(), 0b1111);  // root
+  EXPECT_EQ(exitStatusAsNobody(writableBits), 0b0010);
+}
+
 // A hundred thousand nested names: the folders POSIX can hold (names up to
 // PATH_MAX) are made, outermost first, then the first one longer fails.
 TEST_F(PosixFileStream, DeepNameCreatesWhatTheSystemHoldsThenFails) {
