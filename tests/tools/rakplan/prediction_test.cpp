@@ -343,6 +343,60 @@ TEST(Prediction, DeviceNames) {
   EXPECT_EQ(0, space.plan({"--verify"}).status);
 }
 
+// Which earlier line each row replaces and which it folds onto, by name:
+// elsewhere than on Windows only the same bytes are the same file; on
+// Windows letter case and a stripped end do not tell files apart, and the
+// device names are refused (create-error rows, which replace nothing).
+TEST(Prediction, ReplacesAndFoldsByName) {
+  struct Line {
+    std::string folder, file;  // of the Referer and the URL
+    std::string replacesHere, replacesOnWindows, windows;
+  };
+  const std::vector<Line> lines = {
+      {"dir", "a.png", "", "", ""},
+      {"Dir", "a.png", "", "1", "folds:1"},
+      {"dir", "a.png", "1", "2", "folds:2"},
+      {"Dir", "A.png", "", "3", "folds:1"},
+      {"Dir", "a.png", "2", "4", "folds:1"},
+      {"dir", "a.png.", "", "5", "strips-end,folds:1"},
+      {"nul", "a.png", "", "", "device"},
+      {"NUL", "a.png", "", "", "device"},
+      {"nul", "a.png", "7", "", "device"},
+      {"dir", "b.png", "", "", ""},
+      {"Dir", "b.png", "", "10", "folds:10"},
+      {"dir", "a.png", "3", "6", "folds:2"},
+  };
+  Workspace space;
+  space.write("setting.txt", "rakbase=cache\r\n");
+  std::string targets;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    const bool device = line.folder == "nul" || line.folder == "NUL";
+    std::string header = e2e::kType;
+    header.append("URL=http://u/").append(line.file).append("\r\nReferer=http://");
+    if (device) {
+      header.append(line.folder).append(".example/d/p\r\n");
+    } else {
+      header.append("site.example/").append(line.folder).append("/page.html\r\n");
+    }
+    const std::string name = std::string("r").append(std::to_string(i + 1)).append(".dat");
+    space.write("cache/" + name, e2e::record(header + e2e::kBody));
+    targets.append(name).append("\r\n");
+  }
+  space.write("target.txt", targets);
+  const Finished plan = space.plan();
+  const std::vector<Row> rows = tableRows(plan.out);
+  ASSERT_EQ(lines.size() + 1, rows.size()) << plan.out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    const Row& row = rows[i + 1];
+    const bool refusedHere = kOnWindows && lines[i].windows == "device";
+    EXPECT_EQ(refusedHere ? "create-error" : "convert", outcomeOf(row));
+    EXPECT_EQ(kOnWindows ? lines[i].replacesOnWindows : lines[i].replacesHere, row[kReplaces]);
+    EXPECT_EQ(lines[i].windows, row[kWindows]);
+  }
+}
+
 // ---- the output side, case by case
 
 // a.dat and b.dat convert (to kName and kNameB) when nothing is in the way,
