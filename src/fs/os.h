@@ -152,6 +152,7 @@ struct PathLook {
   bool writable;  // for a File, a Folder or a Link; false for any other kind
 };
 PathLook lookAtPath(const SystemName& name);
+
 bool createFolder(const SystemName& name);
 // Removes a file (never a folder).
 bool removeFile(const SystemName& name);
