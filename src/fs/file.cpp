@@ -99,12 +99,13 @@ void File::close() {
   sizeSeenAtOpen_ = -1;
   if (handle_ == os::kNoHandle) return;
   // Nothing is buffered, so a failing close loses nothing this stream holds.
-  os::close(handle_);
+  accessTimeMoved_ = os::close(handle_).accessTimeMoved;
   handle_ = os::kNoHandle;
 }
 
 void File::open(const CheckedName& name, FileMode mode) {
   close();
+  accessTimeMoved_ = false;
   const bool reading = mode != FileMode::CreateOrTruncate;
   canRead_ = reading;
   canWrite_ = !reading;

@@ -84,6 +84,11 @@ class File final : public Stream {
   bool atEnd() override;
   void close() override;
 
+  // Once a file opened ReadKeepingAccessTime is closed: its reads moved its
+  // last-access time, and the time could not be put back (the reader may
+  // not set it). False before the close, and for every other mode.
+  bool accessTimeMoved() const noexcept { return accessTimeMoved_; }
+
  private:
   void open(const CheckedName& name, FileMode mode);
 
@@ -91,6 +96,7 @@ class File final : public Stream {
   // The size the open saw, until the first size query, read or write; -1
   // when there is none to go by.
   std::int64_t sizeSeenAtOpen_ = -1;
+  bool accessTimeMoved_ = false;  // told by the close
 };
 
 }  // namespace rak::fs

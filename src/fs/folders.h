@@ -16,6 +16,11 @@ bool pathExists(std::string_view name);
 using os::PathKind;
 PathKind pathKind(std::string_view name);
 
+// The same look, with whether this process may write there (os::lookAtPath
+// says how each system tells it); raises only for a bad name.
+using os::PathLook;
+PathLook lookAtPath(std::string_view name);
+
 // Creates `path` and its missing parents, outermost first.
 void mkdirRecurse(std::string_view path);
 

@@ -120,7 +120,17 @@ std::size_t write(Handle handle, const char* bytes, std::size_t length);
 std::int64_t seekCurrent(Handle handle, std::int64_t distance);
 // The file's size in bytes, or -1 on failure.
 std::int64_t size(Handle handle);
-bool close(Handle handle);
+
+// What closing a handle found.
+struct Closed {
+  bool ok;  // false: the close failed, and its error is recorded
+  // A handle opened KeepAccessTime only: its reads moved the file's
+  // last-access time, and it could not be put back (only the file's owner
+  // may set it on POSIX; on Windows, whoever may change its attributes).
+  // False for every other handle, which is closed without a look.
+  bool accessTimeMoved;
+};
+Closed close(Handle handle);
 
 // True when a file or folder of that name exists.
 bool exists(const SystemName& name);
@@ -137,6 +147,21 @@ enum class PathKind {
             // on the way, no access, a Windows device name); error recorded
 };
 PathKind pathKind(const SystemName& name);
+
+// What is at a name, as pathKind tells it, and whether this process may
+// write there: open the plain file at it for writing, or make names in the
+// folder at it (or in the folder a link there leads to). Looked at only, as
+// the system shows permissions: POSIX asks access(2) for the effective user
+// (faccessat with AT_EACCESS, which knows root, ACLs and read-only mounts);
+// Windows reads the read-only attribute of a file from the attributes the
+// look has anyway, and cannot tell a folder's permissions without trying,
+// so a folder there counts as writable.
+struct PathLook {
+  PathKind kind;
+  bool writable;  // for a File, a Folder or a Link; false for any other kind
+};
+PathLook lookAtPath(const SystemName& name);
+
 bool createFolder(const SystemName& name);
 // Removes a file (never a folder).
 bool removeFile(const SystemName& name);

@@ -68,20 +68,21 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Best effort: a reader who may not set the time (not the owner) cannot put
-// it back either, and the caller can tell by reading the times again.
-void restoreAccessTime(int fd) {
+// Puts back a time the reads moved; whether it stayed moved, which it does
+// for a reader who may not set it (not the owner). A time that cannot be
+// looked at is taken for one that did not move.
+bool restoreAccessTime(int fd) {
   auto& kept = accessTimesToKeep();
-  if (kept.empty()) return;  // the run's own files: nothing kept
+  if (kept.empty()) return false;  // the run's own files: nothing kept
   const auto found = kept.find(fd);
-  if (found == kept.end()) return;
+  if (found == kept.end()) return false;
   const struct timespec before = found->second;
   kept.erase(found);
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || sameTime(status.st_atim, before)) return;
+  if (::fstat(fd, &status) != 0 || sameTime(status.st_atim, before)) return false;
   struct timespec times[2] = {before, {}};
   times[1].tv_nsec = UTIME_OMIT;
-  ::futimens(fd, times);
+  return ::futimens(fd, times) != 0;
 }
 
 int openDescriptor(const std::string& path, int flags) {
@@ -314,14 +315,14 @@ std::int64_t size(Handle handle) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
-bool close(Handle handle) {
-  restoreAccessTime(descriptor(handle));
+Closed close(Handle handle) {
+  const bool accessTimeMoved = restoreAccessTime(descriptor(handle));
   // Not retried on EINTR: Linux has released the descriptor by then.
   if (::close(descriptor(handle)) != 0) {
     recordErrno();
-    return false;
+    return {false, accessTimeMoved};
   }
-  return true;
+  return {true, accessTimeMoved};
 }
 
 bool exists(const SystemName& name) {
@@ -344,6 +345,26 @@ PathKind pathKind(const SystemName& name) {
   if (S_ISDIR(status.st_mode)) return PathKind::Folder;
   if (S_ISLNK(status.st_mode)) return PathKind::Link;
   return PathKind::Other;
+}
+
+// The permissions of the effective user, as an open or a create would be
+// judged; a failure of the look itself is no permission either.
+bool effectiveUserMay(const std::string& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+PathLook lookAtPath(const SystemName& name) {
+  const PathKind kind = pathKind(name);
+  switch (kind) {
+    case PathKind::File: return {kind, effectiveUserMay(name.bytes, W_OK)};
+    // A new name needs the right to write the folder and to search it.
+    case PathKind::Folder:
+    case PathKind::Link: return {kind, effectiveUserMay(name.bytes, W_OK | X_OK)};
+    case PathKind::Missing:
+    case PathKind::Other:
+    case PathKind::Refused: break;
+  }
+  return {kind, false};
 }
 
 bool createFolder(const SystemName& name) {

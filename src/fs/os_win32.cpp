@@ -212,19 +212,23 @@ void keepAccessTime(HANDLE handle) {
   if (::GetFileTime(handle, nullptr, &lastAccess, nullptr)) accessTimesToKeep()[handle] = lastAccess;
 }
 
-void restoreAccessTime(HANDLE handle) {
+// Puts back a time the reads moved; whether it stayed moved, which it does
+// when the handle may not change the file's attributes (it was opened
+// without FILE_WRITE_ATTRIBUTES). A time that cannot be looked at is taken
+// for one that did not move.
+bool restoreAccessTime(HANDLE handle) {
   auto& kept = accessTimesToKeep();
-  if (kept.empty()) return;  // the run's own files: nothing kept
+  if (kept.empty()) return false;  // the run's own files: nothing kept
   const auto found = kept.find(handle);
-  if (found == kept.end()) return;
+  if (found == kept.end()) return false;
   FILETIME before = found->second;
   kept.erase(found);
   FILETIME now;
-  if (!::GetFileTime(handle, nullptr, &now, nullptr)) return;
+  if (!::GetFileTime(handle, nullptr, &now, nullptr)) return false;
   if (now.dwLowDateTime == before.dwLowDateTime && now.dwHighDateTime == before.dwHighDateTime) {
-    return;
+    return false;
   }
-  ::SetFileTime(handle, nullptr, &before, nullptr);
+  return !::SetFileTime(handle, nullptr, &before, nullptr);
 }
 
 std::uint64_t ticks(const FILETIME& time) {
@@ -506,31 +510,36 @@ std::int64_t size(Handle handle) {
   return joined(high, low);
 }
 
-bool close(Handle handle) {
-  restoreAccessTime(systemHandle(handle));
+Closed close(Handle handle) {
+  const bool accessTimeMoved = restoreAccessTime(systemHandle(handle));
   if (!::CloseHandle(systemHandle(handle))) {
     recordLastError();
-    return false;
+    return {false, accessTimeMoved};
   }
-  return true;
+  return {true, accessTimeMoved};
 }
 
 bool exists(const SystemName& name) {
   return attributesOf(name, true) != INVALID_FILE_ATTRIBUTES;
 }
 
-PathKind pathKind(const SystemName& name) {
-  if (refuseDevice(name.name)) return PathKind::Refused;
+PathKind pathKind(const SystemName& name) { return lookAtPath(name).kind; }
+
+// A file's read-only attribute refuses every writer, whatever the rights; a
+// folder's only marks it for the shell, and whether a new name may be made
+// in it is known only by trying.
+PathLook lookAtPath(const SystemName& name) {
+  if (refuseDevice(name.name)) return {PathKind::Refused, false};
   const DWORD attributes = attributesOf(name, true);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const bool missing =
         recordedError == ERROR_FILE_NOT_FOUND || recordedError == ERROR_PATH_NOT_FOUND;
-    return missing ? PathKind::Missing : PathKind::Refused;
+    return {missing ? PathKind::Missing : PathKind::Refused, false};
   }
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::Link;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
-  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return PathKind::Other;
-  return PathKind::File;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return {PathKind::Link, true};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {PathKind::Folder, true};
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return {PathKind::Other, false};
+  return {PathKind::File, (attributes & FILE_ATTRIBUTE_READONLY) == 0};
 }
 
 bool createFolder(const SystemName& name) {

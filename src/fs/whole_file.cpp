@@ -47,7 +47,7 @@ std::string readWholeFile(std::string_view name) {
   }
   // The handle is released whether or not the reading worked; the first
   // failure is the one reported.
-  if (!os::close(handle) && !failure) failure = systemFailure("Cannot close file: ", name);
+  if (!os::close(handle).ok && !failure) failure = systemFailure("Cannot close file: ", name);
   if (failure) throw *failure;
   return bytes;
 }

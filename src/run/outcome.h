@@ -54,6 +54,12 @@ struct RecordVerdict {
   MissingKeys missing{};        // each logged as a warning
   std::uint64_t bytesRead = 0;  // of the record file
   fs::FileTimes times{};        // the record file's, taken before it was read
+  // Read keeping its last-access time (fs::FileMode::ReadKeepingAccessTime)
+  // only: the read moved that time all the same and it could not be put
+  // back, so the record's time now is no longer `times`' (see
+  // fs::File::accessTimeMoved). False for the run's own reads, and for a
+  // record that could not be opened.
+  bool accessTimeMoved = false;
   // Records to be written only: the converted file's name inside the output
   // folder, and the bytes to write, which lie inside the record's buffer
   // until the next record is read there.

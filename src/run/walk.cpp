@@ -38,14 +38,19 @@ RecordVerdict readAndExamineRecord(std::string_view path, ErrorLog& log, RecordB
   // A record too big to hold is skipped as one whose read failed.
   const bool readFailed = file->readFailed() || buffer.recordRefused;
   file->close();
+  RecordVerdict verdict;
   if (readFailed) {
     logRecordReadError(log, path);
-    return skipped(RecordOutcome::ReadError, times, bytes.size());
+    verdict = skipped(RecordOutcome::ReadError, times, bytes.size());
+  } else {
+    verdict =
+        examineRecord(path, bytes, buffer.keys, log, patterns, std::move(buffer.outputName));
+    verdict.bytesRead = bytes.size();
+    verdict.times = times;
   }
-  RecordVerdict verdict =
-      examineRecord(path, bytes, buffer.keys, log, patterns, std::move(buffer.outputName));
-  verdict.bytesRead = bytes.size();
-  verdict.times = times;
+  // Told by the close, which alone looks at the time again (in the modes
+  // that keep it): nothing resolves the record's name a third time.
+  if (mode == fs::FileMode::ReadKeepingAccessTime) verdict.accessTimeMoved = file->accessTimeMoved();
   return verdict;
 }
 

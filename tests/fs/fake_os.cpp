@@ -177,10 +177,10 @@ std::int64_t size(Handle handle) {
   return static_cast<std::int64_t>(fakeSystem().files.at(fakeSystem().handles.at(handle).name).size());
 }
 
-bool close(Handle handle) {
+Closed close(Handle handle) {
   const bool failed = injectedFailure(Call::Close);
   fakeSystem().handles.erase(handle);
-  return !failed;
+  return {!failed, false};
 }
 
 bool exists(const SystemName& given) {

@@ -122,7 +122,7 @@ TEST_F(PosixFileStream, APlainFileIsReadAndWrittenWholeWithoutBlocking) {
     ASSERT_GE(flags, 0) << std::strerror(errno);
     EXPECT_EQ(flags & O_NONBLOCK, O_NONBLOCK) << i;
     EXPECT_EQ(flags & O_ACCMODE, c.access == os::Access::Read ? O_RDONLY : O_WRONLY) << i;
-    EXPECT_TRUE(os::close(handle));
+    EXPECT_TRUE(os::close(handle).ok);
   }
 }
 
@@ -149,7 +149,7 @@ TEST_F(PosixFileStream, TheOpensCheckTellsTheSize) {
                                        os::Share::ReadWrite, c.disposition, c.flags);
     ASSERT_NE(opened.handle, os::kNoHandle);
     EXPECT_EQ(opened.size, c.size);
-    EXPECT_TRUE(os::close(opened.handle));
+    EXPECT_TRUE(os::close(opened.handle).ok);
   }
   const os::Opened missing =
       os::open(os::systemName(at("missing")), os::Access::Read, os::Share::ReadWrite,
@@ -330,6 +330,65 @@ TEST_F(PosixFileStream, AReaderWhoIsNotTheOwnerReadsItThePlainWay) {
     }
   });
   EXPECT_EQ(status, Read);
+}
+
+// Another user's read may move the time and may not set it back: the close
+// of a file read keeping the time says so, exactly when the time moved.
+TEST_F(PosixFileStream, TheCloseTellsAnotherUsersReadMovedTheTime) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  writeFile(at("record"), "record bytes");
+  stdfs::permissions(at("record"), stdfs::perms::owner_all | stdfs::perms::others_read);
+  stdfs::permissions(root_, stdfs::perms::others_exec, stdfs::perm_options::add);
+  constexpr testing::NanoTimes kOld{5'000'000'000, 7'000'000'000};  // a read moves it
+  testing::setNanoTimes(at("record"), kOld);
+  enum Outcome { Kept = 0, Moved = 1, Failed = 2 };
+  const int status = exitStatusAsNobody([&] {
+    try {
+      File file(at("record"), FileMode::ReadKeepingAccessTime);
+      char block[4];
+      while (!file.atEnd()) file.read(block, sizeof block);
+      if (file.accessTimeMoved()) return Failed;  // told by the close only
+      file.close();
+      return file.accessTimeMoved() ? Moved : Kept;
+    } catch (const Exception&) {
+      return Failed;
+    }
+  });
+  const bool moved = testing::nanoTimes(at("record")).lastAccess != kOld.lastAccess;
+  EXPECT_EQ(status, moved ? Moved : Kept);
+  if (!moved) GTEST_SKIP() << "this file system moved no last-access time on a plain read";
+}
+
+// The look at what is at a name tells whether this user may write there as
+// the system would judge an open or a create: root may write anything; a
+// user who is not the owner may not write a read-only file, nor make a name
+// in a folder without write permission, nor write through a link to one.
+TEST_F(PosixFileStream, TheLookTellsWhatThisUserMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  writeFile(at("locked"), "keep");
+  stdfs::permissions(at("locked"), stdfs::perms::owner_read | stdfs::perms::others_read);
+  writeFile(at("open"), "keep");
+  stdfs::permissions(at("open"), stdfs::perms::all);
+  stdfs::create_directory(at("shut"));
+  stdfs::permissions(at("shut"), stdfs::perms::owner_all | stdfs::perms::others_read |
+                                     stdfs::perms::others_exec);
+  stdfs::create_directory_symlink(at("shut"), at("to-shut"));
+  stdfs::permissions(root_, stdfs::perms::others_exec, stdfs::perm_options::add);
+  const std::vector<std::pair<std::string, PathKind>> cases = {
+      {at("locked"), PathKind::File}, {at("open"), PathKind::File},
+      {at("shut"), PathKind::Folder}, {at("to-shut"), PathKind::Link}};
+  // One bit a case: writable.
+  auto writableBits = [&] {
+    int bits = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const PathLook look = lookAtPath(cases[i].first);
+      if (look.kind != cases[i].second) return 64;
+      if (look.writable) bits |= 1 << i;
+    }
+    return bits;
+  };
+  EXPECT_EQ(writableBits(), 0b1111);  // root
+  EXPECT_EQ(exitStatusAsNobody(writableBits), 0b0010);
 }
 
 // A hundred thousand nested names: the folders POSIX can hold (names up to

@@ -223,6 +223,26 @@ TEST_F(FileStream, ReadOnlyFileCannotBeTruncated) {
   EXPECT_EQ(contents(at("locked")), "keep");
 }
 
+// A file read keeping its last-access time keeps it for its owner (where
+// the system moves it, the close puts it back), and the close says it did
+// not stay moved; the run's own reads look at no time and say the same.
+TEST_F(FileStream, TheCloseTellsWhetherAKeptAccessTimeStayedMoved) {
+  writeFile(at("record"), "record bytes");
+  // Older than the last write: a plain read moves it even under relatime.
+  testing::setNanoTimes(at("record"), {5'000'000'000, 7'000'000'000});
+  for (const FileMode mode : {FileMode::ReadKeepingAccessTime, FileMode::ReadExisting}) {
+    SCOPED_TRACE(mode == FileMode::ReadExisting ? "the run's reading" : "keeping the time");
+    File file(at("record"), mode);
+    char block[4];
+    while (!file.atEnd()) file.read(block, sizeof block);
+    file.close();
+    EXPECT_FALSE(file.accessTimeMoved());
+    if (mode == FileMode::ReadKeepingAccessTime) {
+      EXPECT_EQ(testing::nanoTimes(at("record")).lastAccess, 5'000'000'000);
+    }
+  }
+}
+
 TEST_F(FileStream, UseAgainstItsModeRaises) {
   writeFile(at("f"), "x");
   char buffer[4];

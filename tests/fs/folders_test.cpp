@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fs/failures.h"
 #include "fs/folders.h"
@@ -38,6 +40,29 @@ TEST_F(PathExists, AnswersForFilesFoldersAndMissingNames) {
 
 TEST_F(PathExists, RaisesForAByteThatIsNotUtf8) {
   EXPECT_THROW(pathExists("\x83"), UtfException);
+}
+
+using LookAtPath = FsTest;
+
+// What is at a name, and whether this user may write there: open the file
+// for writing, make a new name in the folder. What the test itself made,
+// it may write.
+TEST_F(LookAtPath, TellsTheKindAndWhetherThisUserMayWrite) {
+  writeFile(at("file"), "x");
+  stdfs::create_directory(at("folder"));
+  const std::vector<std::pair<std::string, PathLook>> cases = {
+      {at("file"), {PathKind::File, true}},
+      {at("folder"), {PathKind::Folder, true}},
+      {at("missing"), {PathKind::Missing, false}},
+  };
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    const PathLook look = lookAtPath(name);
+    EXPECT_EQ(look.kind, expected.kind);
+    EXPECT_EQ(look.kind, pathKind(name));
+    EXPECT_EQ(look.writable, expected.writable);
+  }
+  EXPECT_THROW(lookAtPath("\x83"), UtfException);
 }
 
 using MkdirRecurse = FsTest;

@@ -202,6 +202,27 @@ TEST_F(AnsiCalls, ConvertANonAsciiNameToTheAnsiCodePage) {
 namespace rak::fs {
 namespace {
 
+using WriteLook = FsTest;
+
+// A file's read-only attribute refuses every writer, so the look says so
+// whoever asks (Wine run as root writes such a file all the same, as Linux
+// lets root; Windows does not). A folder's attribute refuses nothing, and
+// its permissions are not told by a look: a folder counts as writable.
+TEST_F(WriteLook, AReadOnlyFileIsNotWritableAndAFolderIs) {
+  writeFile(at("locked"), "keep");
+  ASSERT_TRUE(::SetFileAttributesW(stdfs::path(at("locked")).c_str(), FILE_ATTRIBUTE_READONLY));
+  stdfs::create_directory(at("folder"));
+  ASSERT_TRUE(::SetFileAttributesW(stdfs::path(at("folder")).c_str(), FILE_ATTRIBUTE_READONLY));
+  const PathLook file = lookAtPath(at("locked"));
+  EXPECT_EQ(file.kind, PathKind::File);
+  EXPECT_FALSE(file.writable);
+  const PathLook folder = lookAtPath(at("folder"));
+  EXPECT_EQ(folder.kind, PathKind::Folder);
+  EXPECT_TRUE(folder.writable);
+  ::SetFileAttributesW(stdfs::path(at("locked")).c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::SetFileAttributesW(stdfs::path(at("folder")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 using Devices = FsTest;
 
 // A device name is refused before the system sees it, in either mode and in

@@ -73,8 +73,7 @@ bool folderCreates(std::string_view folder, const std::vector<std::string>& made
 
 // A folder, or a link that stat() follows to one (the run's existence test
 // found something there).
-bool holdsFolders(std::string_view present) {
-  const fs::PathKind kind = fs::pathKind(present);
+bool holdsFolders(fs::PathKind kind) {
   return kind == fs::PathKind::Folder || kind == fs::PathKind::Link;
 }
 
@@ -83,8 +82,10 @@ bool holdsFolders(std::string_view present) {
 OutputFolder foretellOutputFolder(std::string_view outputBase) {
   OutputFolder folder;
   if (fs::pathExists(outputBase)) {
-    folder.usable = holdsFolders(outputBase);
+    const fs::PathLook look = fs::lookAtPath(outputBase);
+    folder.usable = holdsFolders(look.kind);
     folder.notAFolder = !folder.usable;
+    folder.writable = folder.usable && look.writable;
     return folder;
   }
   folder.missing = true;
@@ -104,8 +105,9 @@ OutputFolder foretellOutputFolder(std::string_view outputBase) {
     missing.push_back(parent);
   }
   // Nothing can be made below a file (Wine tells a name below one only as
-  // missing).
-  if (!holdsFolders(folder.nearestPresent)) {
+  // missing), nor in a folder this user may not write into.
+  const fs::PathLook parent = fs::lookAtPath(folder.nearestPresent);
+  if (!holdsFolders(parent.kind) || !parent.writable) {
     folder.mkdirFails = true;
     return folder;
   }
@@ -118,16 +120,19 @@ OutputFolder foretellOutputFolder(std::string_view outputBase) {
     made.push_back(folderKey(*inner));
   }
   folder.usable = std::find(made.begin(), made.end(), folderKey(outputBase)) != made.end();
+  folder.writable = folder.usable;  // the run's own new folder
   return folder;
 }
 
 bool foretellCreate(std::string_view path, std::string_view name, const OutputFolder& folder) {
   if (!folder.usable) return false;
   try {
-    const fs::PathKind kind = fs::pathKind(path);
-    if (kind == fs::PathKind::File) return true;  // emptied in place
-    if (kind != fs::PathKind::Missing) return false;
-    return !folder.missing || nameFitsThere(name, folder);
+    const fs::PathLook look = fs::lookAtPath(path);
+    // A plain file there is emptied in place, by a user who may write it
+    // (whether or not the folder takes new names).
+    if (look.kind == fs::PathKind::File) return look.writable;
+    if (look.kind != fs::PathKind::Missing) return false;
+    return folder.missing ? nameFitsThere(name, folder) : folder.writable;
   } catch (const Exception&) {
     return false;  // a name the file services refuse before the system sees it
   }

@@ -14,6 +14,10 @@ struct OutputFolder {
   bool mkdirFails = false;  // making it fails part-way or at once
   bool usable = false;      // a folder is there once the run has made what it can
   bool notAFolder = false;  // something else stands at its name
+  // New names can be made in it: this user may write into the folder there
+  // (POSIX tells it; Windows only by trying, so there it is taken as so), or
+  // the run makes it.
+  bool writable = false;
   // For a folder the run makes: the innermost of its parents there at the
   // start, where the folders the run makes will be.
   std::string nearestPresent;
@@ -25,7 +29,9 @@ OutputFolder foretellOutputFolder(std::string_view outputBase);
 
 // Whether the run can create (or empty) the file at `path`, named `name`
 // directly inside the output folder: nothing that is no plain file stands
-// there, and the system takes the name.
+// there, a plain file there may be written (not read-only, or not this
+// user's to write), a new name may be made in the folder, and the system
+// takes the name.
 bool foretellCreate(std::string_view path, std::string_view name, const OutputFolder& folder);
 
 }  // namespace rak::plan

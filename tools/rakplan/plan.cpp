@@ -66,16 +66,6 @@ std::string asWritten(std::string_view message) {
   return bytes;
 }
 
-// The record file's last-access time once more: a system that moved it for
-// all that was asked shows it here.
-bool accessTimeMoved(const std::string& path, const fs::FileTimes& before) {
-  try {
-    return fs::readFileTimes(path).lastAccessTime != before.lastAccessTime;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 RunEnd endOf(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -88,54 +78,69 @@ RunEnd endOf(std::exception_ptr failure) {
   }
 }
 
-// Of the names of one file on Windows: the first spelling met and its line,
-// and the first line of another spelling (0: none yet). Lines in 32 bits,
-// so a name takes 24 bytes; a list of more than 4,294,967,295 lines (some
-// 8 GB) would show its later lines' folds at that line.
-struct Spellings {
-  std::uint64_t first = 0;
-  std::uint32_t firstLine = 0;
-  std::uint32_t otherLine = 0;
-};
-
 std::uint32_t compactLine(std::size_t line) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
 }
 
+// What the plan keeps of each file met so far, by the one spelling Windows
+// gives all the names of one file (letter case and a stripped end folded):
+// the first spelling met and its line, the first line of another spelling
+// (0: none yet), and the last line that wrote the file (on Windows in any
+// spelling; elsewhere in its first spelling, as another spelling is another
+// file there). Lines in 32 bits, so a file takes 32 bytes of the table; a
+// list of more than 4,294,967,295 lines (some 8 GB) would show its later
+// lines' replaces and folds at that line.
+struct FileMet {
+  std::uint64_t firstSpelling = 0;
+  std::uint32_t firstLine = 0;
+  std::uint32_t otherLine = 0;
+  std::uint32_t lastWriter = 0;
+};
+
 // What the plan keeps of the names met so far.
 struct NamesMet {
   HashKey key = randomHashKey();
-  // The last line that writes each file (on Windows, by the one spelling
-  // Windows gives all the names of one file).
-  NameMap<std::size_t> lastWriter;
-  NameMap<Spellings> spellings;  // by that one spelling, on every platform
+  NameMap<FileMet> files;
+  // Elsewhere than on Windows: the last line that wrote each spelling other
+  // than the first of its file (a name that differs from an earlier one only
+  // in letter case or a stripped end, which is seldom).
+  NameMap<std::uint32_t> otherSpellingWriters;
 };
+
+// The line that wrote `writer` last, if any, now that `line` writes it.
+std::optional<std::size_t> replaceWriter(std::uint32_t& writer, std::uint32_t line) {
+  const std::uint32_t earlier = std::exchange(writer, line);
+  if (earlier == 0) return std::nullopt;
+  return earlier;
+}
 
 // Each file written is overwritten by the next later record of the same
 // file; on Windows letter case and a stripped end do not tell files apart.
-void noteWriter(PlanRow& row, NamesMet& names) {
-  const std::string key = kWindowsNamesHere ? windowsFileKey(row.outputPath) : row.outputPath;
-  bool added = false;
-  std::size_t& lastLine = findOrAdd(names.lastWriter, nameHash(names.key, key), added);
-  if (!added) row.replaces = lastLine;
-  lastLine = row.line;
-}
-
 // Names of different bytes that are one file on Windows point at an earlier
 // row of another spelling: the first one's rows at the first row of a second
-// spelling, every other row at the first row of all.
-void noteSpelling(PlanRow& row, NamesMet& names) {
+// spelling, every other row at the first row of all (a name Windows refuses
+// points at none).
+void noteName(PlanRow& row, NamesMet& names) {
   const std::uint64_t spelling = nameHash(names.key, row.outputPath);
+  const std::uint32_t line = compactLine(row.line);
   bool added = false;
-  Spellings& seen =
-      findOrAdd(names.spellings, nameHash(names.key, windowsFileKey(row.outputPath)), added);
-  if (added) {
-    seen = {spelling, compactLine(row.line), 0};
-  } else if (seen.first == spelling) {
-    if (seen.otherLine != 0) row.foldsOnto = seen.otherLine;
+  FileMet& file =
+      findOrAdd(names.files, nameHash(names.key, windowsFileKey(row.outputPath)), added);
+  if (added) file = {spelling, line, 0, 0};
+  const bool firstSpelling = file.firstSpelling == spelling;
+  if (kWindowsNamesHere || firstSpelling) {
+    row.replaces = replaceWriter(file.lastWriter, line);
   } else {
-    if (seen.otherLine == 0) seen.otherLine = compactLine(row.line);
-    row.foldsOnto = seen.firstLine;
+    bool otherAdded = false;
+    std::uint32_t& writer = findOrAdd(names.otherSpellingWriters, spelling, otherAdded);
+    row.replaces = replaceWriter(writer, line);
+  }
+  if (refused(row.windows)) return;
+  if (firstSpelling) {
+    if (file.otherLine != 0) row.foldsOnto = file.otherLine;
+  } else {
+    if (file.otherLine == 0) file.otherLine = line;
+    row.foldsOnto = file.firstLine;
   }
 }
 
@@ -161,7 +166,9 @@ struct Planner {
   Plan& plan;
   const RowSink& sink;
   LineCounter lines;
-  NamesMet names{};
+  // What the rows tell of other lines (replaces, folds); none when they are
+  // not asked for.
+  std::optional<NamesMet> names{};
   run::RecordVerdict noVerdict{};  // for the rows of lines that end the run
   // The folder the system lists to find the record being looked up, when
   // its name holds wildcards: that listing must keep the folder's time too.
@@ -189,8 +196,7 @@ void foretellWrite(PlanRow& row, const run::RecordVerdict& verdict, Planner& pla
     run::logOutputOpenError(plan.log, row.outputPath);
     return;
   }
-  noteWriter(row, planner.names);
-  if (!refused(row.windows)) noteSpelling(row, planner.names);
+  if (planner.names) noteName(row, *planner.names);
 }
 
 void planRecord(Planner& planner, const run::TargetRecord& record, run::RecordVerdict& verdict) {
@@ -202,10 +208,8 @@ void planRecord(Planner& planner, const run::TargetRecord& record, run::RecordVe
   row.afterEnd = ended(plan);
   row.times = verdict.times;
   row.missing = verdict.missing;
+  row.accessTimeMoved = verdict.accessTimeMoved;
   if (verdict.outcome == run::RecordOutcome::Converted) foretellWrite(row, verdict, planner);
-  if (verdict.outcome != run::RecordOutcome::OpenError) {
-    row.accessTimeMoved = accessTimeMoved(record.path, verdict.times);
-  }
   noteListedFolder(planner.listed, plan.movedAccessTimes);
   if (row.afterEnd) plan.log = run::ErrorLog{};  // a run that ends writes no log
   countRow(plan.counts, row);
@@ -270,6 +274,9 @@ Plan streamPlan(const RowSink& sink) {
     if (plan.folder.mkdirFails) plan.consoleMessages.push_back(asWritten(run::kMkdirFailedMessage));
     const std::string targetList = readListFile(run::kTargetListFile, plan);
     Planner planner{plan, sink, LineCounter{targetList}};
+    // Only rows tell what other lines did: a plan of the log alone keeps
+    // nothing per name, and takes the run's memory.
+    if (sink) planner.names.emplace();
     run::walkTargets(
         plan.settings, targetList, plan.log,
         {.readMode = fs::FileMode::ReadKeepingAccessTime,

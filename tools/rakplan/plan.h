@@ -6,8 +6,10 @@
 //
 // A plan is made row by row: each row is handed over as it is made and then
 // dropped, so that a plan of a million lines takes no more memory than the
-// run. What a row tells about other lines (a file an earlier line wrote, a
-// name Windows takes for an earlier one's) is kept per name as a hash.
+// run beside what a row tells about other lines (a file an earlier line
+// wrote, a name Windows takes for an earlier one's), which is kept per file
+// as hashes and line numbers, 32 bytes of a table that is at least a fifth
+// free.
 #pragma once
 
 #include <array>
@@ -92,7 +94,9 @@ using RowSink = std::function<void(const PlanRow& row, const run::RecordVerdict&
 // The plan of a run in the current folder, each row handed to `sink` and
 // not kept. Failures that would end the run end it the same way
 // (Plan::endReport), and the plan goes on through the rest of the list, in
-// rows marked afterEnd. Any other failure passes.
+// rows marked afterEnd. Any other failure passes. Without a sink (for the
+// log alone) nothing is kept per name: no row tells replaces or foldsOnto,
+// and the counts of both stay 0.
 Plan streamPlan(const RowSink& sink);
 
 // Called for each record the run converts, while its body is in memory.

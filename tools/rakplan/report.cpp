@@ -31,6 +31,10 @@ std::string outputFolderText(const Plan& plan) {
   const std::string folder =
       "rakplan: the output folder " + escapedField(plan.settings.outputBase, TableForm::TabSeparated);
   if (plan.folder.notAFolder) return folder + " is no folder: no converted file can be made\n";
+  if (!plan.folder.missing && !plan.folder.writable) {
+    return folder + " takes no new file from this user: only a file there that this user may "
+                    "write can be converted\n";
+  }
   if (!plan.folder.missing) return "";
   if (!plan.folder.usable) {
     return folder + " does not exist and rakconv cannot create it: no converted file can be made\n";

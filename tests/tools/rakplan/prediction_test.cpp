@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -342,6 +343,60 @@ TEST(Prediction, DeviceNames) {
   EXPECT_EQ(0, space.plan({"--verify"}).status);
 }
 
+// Which earlier line each row replaces and which it folds onto, by name:
+// elsewhere than on Windows only the same bytes are the same file; on
+// Windows letter case and a stripped end do not tell files apart, and the
+// device names are refused (create-error rows, which replace nothing).
+TEST(Prediction, ReplacesAndFoldsByName) {
+  struct Line {
+    std::string folder, file;  // of the Referer and the URL
+    std::string replacesHere, replacesOnWindows, windows;
+  };
+  const std::vector<Line> lines = {
+      {"dir", "a.png", "", "", ""},
+      {"Dir", "a.png", "", "1", "folds:1"},
+      {"dir", "a.png", "1", "2", "folds:2"},
+      {"Dir", "A.png", "", "3", "folds:1"},
+      {"Dir", "a.png", "2", "4", "folds:1"},
+      {"dir", "a.png.", "", "5", "strips-end,folds:1"},
+      {"nul", "a.png", "", "", "device"},
+      {"NUL", "a.png", "", "", "device"},
+      {"nul", "a.png", "7", "", "device"},
+      {"dir", "b.png", "", "", ""},
+      {"Dir", "b.png", "", "10", "folds:10"},
+      {"dir", "a.png", "3", "6", "folds:2"},
+  };
+  Workspace space;
+  space.write("setting.txt", "rakbase=cache\r\n");
+  std::string targets;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    const bool device = line.folder == "nul" || line.folder == "NUL";
+    std::string header = e2e::kType;
+    header.append("URL=http://u/").append(line.file).append("\r\nReferer=http://");
+    if (device) {
+      header.append(line.folder).append(".example/d/p\r\n");
+    } else {
+      header.append("site.example/").append(line.folder).append("/page.html\r\n");
+    }
+    const std::string name = std::string("r").append(std::to_string(i + 1)).append(".dat");
+    space.write("cache/" + name, e2e::record(header + e2e::kBody));
+    targets.append(name).append("\r\n");
+  }
+  space.write("target.txt", targets);
+  const Finished plan = space.plan();
+  const std::vector<Row> rows = tableRows(plan.out);
+  ASSERT_EQ(lines.size() + 1, rows.size()) << plan.out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    const Row& row = rows[i + 1];
+    const bool refusedHere = kOnWindows && lines[i].windows == "device";
+    EXPECT_EQ(refusedHere ? "create-error" : "convert", outcomeOf(row));
+    EXPECT_EQ(kOnWindows ? lines[i].replacesOnWindows : lines[i].replacesHere, row[kReplaces]);
+    EXPECT_EQ(lines[i].windows, row[kWindows]);
+  }
+}
+
 // ---- the output side, case by case
 
 // a.dat and b.dat convert (to kName and kNameB) when nothing is in the way,
@@ -354,6 +409,19 @@ void writeThreeRecords(Workspace& space, const std::string& settings) {
   space.write("cache/s.dat", e2e::record("STATUS=404\r\n"));
 }
 
+// What a case takes away from the user who runs the programs (who is then
+// not root, for whom permissions hold).
+enum class Locked {
+  Nothing,
+  // A read-only file: a POSIX mode without write permission, or the Windows
+  // attribute. Wine run as root writes such a file all the same (as Linux
+  // lets root), so there the case is left out.
+  File,
+  // A folder's write permission, which Windows tells only by trying: POSIX
+  // only.
+  Folder,
+};
+
 struct OutputCase {
   std::string name;
   std::string settings;
@@ -362,9 +430,36 @@ struct OutputCase {
   std::string logFile;                      // errorlog.txt, when the run writes one
   bool needsLinks = false, needsFifos = false;
   bool linuxOnly = false;  // a limit of Linux's own
+  Locked locked = Locked::Nothing;
+  std::string lockedFile{};  // Locked::File: which
+  std::string summaryLine{};  // a line the plan's summary holds
 };
 
 const std::string kOut = "rakbase=cache\r\noutbase=out\r\n";
+
+// Write permission taken away from a file or a folder (which can still be
+// listed and entered).
+void lock(const std::filesystem::path& path) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
+// The folders given back their owner's write permission, so that a suite
+// not run as root can remove what they hold.
+void unlockFolders(const Workspace& space) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(space.work())) {
+    if (entry.is_directory() && !entry.is_symlink()) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add);
+    }
+  }
+}
+
+// Whether this user can write the file all the same (Wine run as root).
+bool writableAfterAll(const std::filesystem::path& file) {
+  return static_cast<bool>(std::ofstream(file, std::ios::binary | std::ios::app));
+}
 
 std::vector<OutputCase> outputCases() {
   const std::string longUrl = "URL=http://img.example/pics/" + std::string(300, 'x') + "\r\n";
@@ -432,7 +527,56 @@ std::vector<OutputCase> outputCases() {
          std::filesystem::create_symlink(s.at("elsewhere"), s.at("out/errorlog.txt"));
        },
        {"convert", "convert", "status"}, "", true},
+      // What this user may not write: the run fails to create the file and
+      // logs it, or prints the log's or the folder's failure.
+      {"a read-only file at an output name", kOut,
+       [](Workspace& s) {
+         s.write("out/" + e2e::kName, "an old copy");
+         lock(s.at("out/" + e2e::kName));
+       },
+       {"create-error", "convert", "status"}, "out/errorlog.txt", false, false, false,
+       Locked::File, "out/" + e2e::kName},
+      {"a read-only log at the log's name", kOut,
+       [](Workspace& s) {
+         s.write("out/errorlog.txt", "an old log");
+         lock(s.at("out/errorlog.txt"));
+       },
+       {"convert", "convert", "status"}, "", false, false, false, Locked::File, "out/errorlog.txt"},
+      {"an output folder this user cannot write into", kOut,
+       [](Workspace& s) {
+         s.makeFolder("out");
+         lock(s.at("out"));
+       },
+       {"create-error", "create-error", "status"}, "", false, false, false, Locked::Folder, "",
+       "rakplan: the output folder out takes no new file from this user: only a file there that "
+       "this user may write can be converted\n"},
+      // A file there is emptied in place, which needs no new name.
+      {"a file this user may write, in a folder that takes no new name", kOut,
+       [](Workspace& s) {
+         s.write("out/" + e2e::kName, "an old copy");
+         lock(s.at("out"));
+       },
+       {"convert", "create-error", "status"}, "", false, false, false, Locked::Folder},
+      {"the output folder to be made in a folder this user cannot write into",
+       "rakbase=cache\r\noutbase=locked\\out\r\n",
+       [](Workspace& s) {
+         s.makeFolder("locked");
+         lock(s.at("locked"));
+       },
+       {"create-error", "create-error", "status"}, "", false, false, false, Locked::Folder},
   };
+}
+
+// Whether a case can be made here at all.
+bool canMake(const OutputCase& c) {
+  return !(c.needsLinks && !e2e::canMakeSymbolicLinks()) && !(c.needsFifos && !e2e::canMakeFifos()) &&
+         !(c.linuxOnly && kOnWindows) && !(c.locked == Locked::Folder && kOnWindows);
+}
+
+// Whether what the case locked holds for the user who runs the programs,
+// after its preparation (see Locked::File).
+bool lockHolds(const OutputCase& c, const Workspace& space) {
+  return !kOnWindows || c.locked != Locked::File || !writableAfterAll(space.at(c.lockedFile));
 }
 
 // What the run meets on the output side is foretold: each row's outcome,
@@ -441,16 +585,16 @@ std::vector<OutputCase> outputCases() {
 TEST(Prediction, TheOutputSide) {
   for (const OutputCase& c : outputCases()) {
     SCOPED_TRACE(c.name);
-    if ((c.needsLinks && !e2e::canMakeSymbolicLinks()) || (c.needsFifos && !e2e::canMakeFifos()) ||
-        (c.linuxOnly && kOnWindows)) {
-      continue;
-    }
+    if (!canMake(c)) continue;
     Workspace space;
     writeThreeRecords(space, c.settings);
     if (c.prepare) c.prepare(space);
+    if (!lockHolds(c, space)) continue;
+    if (c.locked != Locked::Nothing) space.runUnprivileged();
     const Finished plan = space.plan();
     const Finished log = space.plan({"--log"});
     const Finished run = space.convert();
+    if (c.locked != Locked::Nothing) unlockFolders(space);
     EXPECT_EQ(0, plan.status) << plan.err;
     EXPECT_EQ(0, run.status) << run.out;
     const std::vector<Row> rows = tableRows(plan.out);
@@ -459,6 +603,9 @@ TEST(Prediction, TheOutputSide) {
       EXPECT_EQ(c.outcomes[i], outcomeOf(rows[i + 1])) << plan.out;
     }
     EXPECT_EQ(asField(run.out), foretoldMessages(plan.err)) << plan.err;
+    if (!c.summaryLine.empty()) {
+      EXPECT_NE(std::string::npos, plan.err.find(c.summaryLine)) << plan.err;
+    }
     if (c.logFile.empty()) {
       EXPECT_EQ("", log.out);
     } else {

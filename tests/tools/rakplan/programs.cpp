@@ -42,6 +42,7 @@ void Workspace::makeFolder(const std::string& path) { fs::create_directories(at(
 
 Finished Workspace::run(const std::string& program, std::vector<std::string> arguments,
                         e2e::ProcessLimits limits) const {
+  limits.unprivileged = limits.unprivileged || unprivileged_;
   e2e::ProcessRun process{.program = program,
                           .arguments = std::move(arguments),
                           .workFolder = work_,

@@ -46,10 +46,16 @@ class Workspace {
   }
   Finished convert() const { return run(e2e::programUnderTest()); }
 
+  // From now on every program runs as a user who is not root and owns the
+  // folder (a suite run as root hands it to "nobody"), so that permissions
+  // hold for it.
+  void runUnprivileged() { unprivileged_ = true; }
+
  private:
   static constexpr unsigned kSecondsLimit = 300;
   support::ScratchFolder root_;
   std::filesystem::path work_;
+  bool unprivileged_ = false;
 };
 
 // The rows of a tab-separated table, the header row first; fields as they

@@ -74,6 +74,13 @@ TEST(Quiet, AnotherUsersMovedTimesAreNamed) {
                           "setting.txt, target.txt and cache, and it could not be put back: only "
                           "the owner may read a file or list a folder without moving that time\n"))
       << plan.err;
+  // The record read (b.dat; a*.dat is found but cannot be opened) moved too,
+  // and the close of its read told it.
+  EXPECT_NE(floorMillis(kOld.lastAccess), e2e::readFileTimes(space.at("cache/plain/b.dat")).lastAccess);
+  EXPECT_NE(std::string::npos,
+            plan.err.find("rakplan: warning: reading moved the last-access time of 1 record, and "
+                          "it could not be put back"))
+      << plan.err;
 }
 
 // --verify reads the records and the converted files and lists the output
