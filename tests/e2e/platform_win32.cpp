@@ -1,6 +1,8 @@
 // The Win32 side of the suite's platform needs.
 #include <windows.h>
 
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -158,8 +160,28 @@ int waitForProcess(HANDLE process, std::optional<unsigned> secondsLimit = std::n
 
 }  // namespace
 
+namespace {
+
+// Now and then, under load, Wine does not start a program: it ends with
+// status 1 before writing a byte. None of the programs tested ends so (each
+// says why it fails), and such a run touched nothing, so it is started again.
+bool wineDidNotStart(const ProcessRun& run, int status) {
+  if (status != 1 || !support::runsUnderWine() || run.stdoutTo != StandardOutput::File) {
+    return false;
+  }
+  std::error_code error;
+  return std::filesystem::file_size(run.stdoutFile, error) == 0 && !error &&
+         std::filesystem::file_size(run.stderrFile, error) == 0 && !error;
+}
+
+}  // namespace
+
 int runProcess(const ProcessRun& run) {
-  return waitForProcess(startProcess(run), run.limits.secondsLimit);
+  for (int attempt = 1;; ++attempt) {
+    const int status = waitForProcess(startProcess(run), run.limits.secondsLimit);
+    if (attempt == 3 || !wineDidNotStart(run, status)) return status;
+    std::cerr << "Wine did not start " << run.program << " (status 1, no output): started again\n";
+  }
 }
 
 std::string converterName(const std::filesystem::path& absolute) {
