@@ -276,7 +276,12 @@ Plan streamPlan(const RowSink& sink) {
     Planner planner{plan, sink, LineCounter{targetList}};
     // Only rows tell what other lines did: a plan of the log alone keeps
     // nothing per name, and takes the run's memory.
-    if (sink) planner.names.emplace();
+    if (sink) {
+      // Made once for a file a line, so that it never grows (which would
+      // hold two tables at once).
+      planner.names.emplace();
+      reserveNames(planner.names->files, LineCounter{targetList}.lineAt(targetList.size()));
+    }
     run::walkTargets(
         plan.settings, targetList, plan.log,
         {.readMode = fs::FileMode::ReadKeepingAccessTime,

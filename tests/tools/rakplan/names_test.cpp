@@ -115,6 +115,26 @@ TEST(NameMap, FindsEveryValueAgain) {
   EXPECT_EQ(5000u, map.used);
 }
 
+// Room made before, between and after the names: each is found again, and
+// the table still grows past the room it was given.
+TEST(NameMap, KeepsEveryValueAcrossTheRoomMade) {
+  NameMap<std::uint32_t> map;
+  reserveNames(map, 100);
+  bool added = false;
+  for (std::uint32_t i = 1; i <= 3000; ++i) {
+    if (i == 1500) reserveNames(map, 100000);
+    findOrAdd(map, std::uint64_t{i} << 24, added) = i;
+    EXPECT_TRUE(added);
+  }
+  reserveNames(map, 10);  // never smaller
+  for (std::uint32_t i = 1; i <= 3000; ++i) {
+    EXPECT_EQ(i, findOrAdd(map, std::uint64_t{i} << 24, added));
+    EXPECT_FALSE(added);
+  }
+  EXPECT_EQ(3000u, map.used);
+  EXPECT_EQ(131072u, map.capacity);
+}
+
 TEST(PlanTable, EscapedFields) {
   const struct {
     std::string bytes, tabSeparated;
