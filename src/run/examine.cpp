@@ -23,11 +23,6 @@ MissingKeys missingKeys(const RecordHeader& header) {
 }  // namespace
 
 RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes,
-                            const KeyScan& keyScan, ErrorLog& log, RunPatterns& patterns) {
-  return examineRecord(path, fileBytes, keyScan, log, patterns, std::string());
-}
-
-RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes,
                             const KeyScan& keyScan, ErrorLog& log, RunPatterns& patterns,
                             std::string nameStorage) {
   RecordVerdict result;

@@ -24,13 +24,11 @@ namespace rak::run {
 RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, ErrorLog& log,
                             RunPatterns& patterns);
 // The same, with the keys that reading the record found in `fileBytes` (a
-// finished scan of them), so that they are not looked for again.
+// finished scan of them), so that they are not looked for again, and the
+// output name made in `nameStorage`, whose storage the verdict's name then
+// holds: the walk hands each verdict's name back for the next record, so
+// that names are not given storage of their own.
 RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, const KeyScan& keys,
-                            ErrorLog& log, RunPatterns& patterns);
-// The same, with the output name made in `nameStorage`, whose storage the
-// verdict's name then holds: the walk hands each verdict's name back for
-// the next record, so that names are not given storage of their own.
-RecordVerdict examineRecord(std::string_view path, std::span<char> fileBytes, const KeyScan& keys,
-                            ErrorLog& log, RunPatterns& patterns, std::string nameStorage);
+                            ErrorLog& log, RunPatterns& patterns, std::string nameStorage = {});
 
 }  // namespace rak::run

@@ -8,8 +8,8 @@
 // dropped, so that a plan of a million lines takes no more memory than the
 // run beside what a row tells about other lines (a file an earlier line
 // wrote, a name Windows takes for an earlier one's), which is kept per file
-// as hashes and line numbers, 32 bytes of a table that is at least a fifth
-// free.
+// as hashes and line numbers, 32 bytes a file of a table made once with
+// room for every line.
 #pragma once
 
 #include <array>
