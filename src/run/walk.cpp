@@ -14,11 +14,13 @@ namespace rak::run {
 
 namespace {
 
-RecordVerdict skipped(RecordOutcome outcome, const fs::FileTimes& times, std::uint64_t bytesRead) {
+RecordVerdict skipped(RecordOutcome outcome, const fs::FileTimes& times, std::uint64_t bytesRead,
+                      bool accessTimeMoved) {
   RecordVerdict verdict;
   verdict.outcome = outcome;
   verdict.times = times;
   verdict.bytesRead = bytesRead;
+  verdict.accessTimeMoved = accessTimeMoved;
   return verdict;
 }
 
@@ -32,25 +34,24 @@ RecordVerdict readAndExamineRecord(std::string_view path, ErrorLog& log, RecordB
   std::optional<fs::File> file = tryOpen(name, mode);
   if (!file) {
     logRecordOpenError(log, path);
-    return skipped(RecordOutcome::OpenError, times, 0);
+    return skipped(RecordOutcome::OpenError, times, 0, false);
   }
   const std::span<char> bytes = readRecordBytes(*file, buffer);
   // A record too big to hold is skipped as one whose read failed.
   const bool readFailed = file->readFailed() || buffer.recordRefused;
   file->close();
-  RecordVerdict verdict;
+  // Told by the close, which alone looks at the time again (in the mode
+  // that keeps it): nothing resolves the record's name a third time.
+  const bool accessTimeMoved = file->accessTimeMoved();
   if (readFailed) {
     logRecordReadError(log, path);
-    verdict = skipped(RecordOutcome::ReadError, times, bytes.size());
-  } else {
-    verdict =
-        examineRecord(path, bytes, buffer.keys, log, patterns, std::move(buffer.outputName));
-    verdict.bytesRead = bytes.size();
-    verdict.times = times;
+    return skipped(RecordOutcome::ReadError, times, bytes.size(), accessTimeMoved);
   }
-  // Told by the close, which alone looks at the time again (in the modes
-  // that keep it): nothing resolves the record's name a third time.
-  if (mode == fs::FileMode::ReadKeepingAccessTime) verdict.accessTimeMoved = file->accessTimeMoved();
+  RecordVerdict verdict =
+      examineRecord(path, bytes, buffer.keys, log, patterns, std::move(buffer.outputName));
+  verdict.bytesRead = bytes.size();
+  verdict.times = times;
+  verdict.accessTimeMoved = accessTimeMoved;
   return verdict;
 }
 
